@@ -960,16 +960,25 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
     });
 }
 
+bool DBManager::ReceiversWithoutObservations(std::vector<std::int32_t>& ids)
+{
+    ids.clear();
+    return RunRead([&] {
+        // Position observations come first among a receiver's rows, so each test stops early.
+        ids = IdsOf(*database_->GetConnection(),
+                    "select id from receiver where file_id in (select id from file where type = ?) and not exists "
+                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
+                    {2, 'E', 'N'});
+        return true;
+    });
+}
+
 bool DBManager::DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids)
 {
     ids.clear();
     return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        // Position observations come first among a receiver's rows, so each test stops early.
-        ids = IdsOf(connection,
-                    "select id from receiver where file_id in (select id from file where type = ?) and not exists "
-                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
-                    {2, 'E', 'N'});
+        if (!ReceiversWithoutObservations(ids))
+            return false;
         for (const std::int32_t id : ids) {
             MarkSpsOutputOutdatedIfSolved(id);
             if (!database_->Receiver->DeleteWhere(DB::IdFilter(id))) {
@@ -1584,7 +1593,7 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
-bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed)
+bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated)
 {
     const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
     from = 0;
@@ -1599,6 +1608,8 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
         // A database that never kept it was dated with the year it is opened with.
         if (connection.ExecuteScalar("select count(*) from " + table) != 0) {
             const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
+            if (alsoDated)
+                alsoDated(connection, was, yearLength);
             std::vector<ReceiverDays> receivers;
             if (auto row = connection.Query("select id, day, split_day from receiver order by id"))
                 do

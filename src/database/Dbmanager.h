@@ -216,8 +216,10 @@ public:
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.
     bool MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId);
-    // Removes receivers of data files that hold no observation but their position ones, or
-    // none at all: a read of the files would not make them. Answers their ids.
+    // Receivers of data files that hold no observation but their position ones, or none at
+    // all: a read of the files would not make them.
+    bool ReceiversWithoutObservations(std::vector<std::int32_t>& ids);
+    // Removes those. Answers their ids.
     bool DeleteReceiversWithoutObservations(std::vector<std::int32_t>& ids);
     bool DeleteReceiverById(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.
@@ -261,8 +263,10 @@ public:
     // year changed since), gives every stored observation the day a read with the project's
     // year gives it, and each receiver its own days (its time, a split's start) from them; one
     // transaction. `from` gets the length they had (0 when they stood), `changed` the
-    // receivers whose own days changed.
-    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed);
+    // receivers whose own days changed. alsoDated gives days kept elsewhere again (from, to),
+    // in the same transaction, while the stored observations still hold their earlier days.
+    using DaysDating = std::function<void(DB::SQLite& connection, std::int32_t from, std::int32_t to)>;
+    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated = {});
 
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);

@@ -351,7 +351,7 @@ const std::vector<ColumnDef<FB_struct>>& FBMarkColumns()
 {
     static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
         for (std::string_view mark :
-             {"status", "s_line_name", "s_id_name", "s_index_name", "day", "time", "type", "observed"})
+             {"status", "s_line_name", "s_id_name", "s_index_name", "day", "time", "type", "observed", "file_id"})
             if (name == mark)
                 return true;
         return false;

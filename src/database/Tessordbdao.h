@@ -411,7 +411,7 @@ const std::vector<ColumnDef<FB_struct>>& FBResultColumns();
 // What a data file's read gives an observation, as a re-read compares it: not the row's
 // ids, nor what the adjustment or a change of the receiver's index writes.
 const std::vector<ColumnDef<FB_struct>>& FBContentColumns();
-// The status with what names the observation: shot, time, type and value.
+// The status with what names the observation: shot, time, type and value, and its file.
 const std::vector<ColumnDef<FB_struct>>& FBMarkColumns();
 // "select id, <adjustment columns> from fb where receiver_id = ?", and the same of the rest.
 std::string FBAdjustmentSelectSql();

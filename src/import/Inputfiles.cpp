@@ -20,6 +20,7 @@
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/reread/Keptsplits.h"
 #include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 
@@ -859,13 +860,17 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
     std::set<std::int32_t> gone;
     if (!GiveToFirstFiles(manager, transponders, touched, gone))
         return false;
-    for (const std::int32_t id : gone)
-        if (!manager.DeleteReceiverById(id))
-            return false;
     std::vector<std::int32_t> empty;
-    if (!manager.DeleteReceiversWithoutObservations(empty))
+    if (!manager.ReceiversWithoutObservations(empty))
         return false;
     gone.insert(empty.begin(), empty.end());
+    // A person's split outlives its index while the index's rows are gone.
+    const std::vector<std::int32_t> going(gone.begin(), gone.end());
+    if (!Reread::KeepSplits(manager, going))
+        return false;
+    for (const std::int32_t id : going)
+        if (!manager.DeleteReceiverById(id))
+            return false;
     std::erase_if(transponders, [&](const receiver_struct& r) { return r.id > 0 && gone.count(r.id) > 0; });
     return true;
 }

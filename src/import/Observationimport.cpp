@@ -22,6 +22,7 @@
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Keptmarks.h"
+#include "import/reread/Keptsplits.h"
 #include "import/reread/Rereadstorer.h"
 #include "import/reread/Rowblocks.h"
 #include "model/Recordsearch.h"
@@ -128,6 +129,8 @@ public:
     bool Failed() const { return failed_; }
     // The files whose rows were stored whole.
     std::size_t FilesStored() const { return filesStored_; }
+    // The person's rejects dropped as their records were picked again.
+    std::size_t MarksDropped() const { return reread_.MarksDropped(); }
     // What the last file read before and not stored whole left (see Reread::Storer).
     std::size_t PointsApplied() const { return reread_.PointsApplied(); }
     std::size_t PointsLeft() const { return reread_.PointsLeft(); }
@@ -529,6 +532,9 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
     const bool written =
         StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files,
                                      Utils::DaysInYear(context.Parms.Start_Year));
+    // Stored with the points that dropped them, whatever the rest of the step did.
+    if (writer.MarksDropped() > 0)
+        warnings.push_back(Reread::DroppedRejectsText(writer.MarksDropped()));
     if (!written) {
         // The step rolled back records no file of it as read: each is read again, a new one
         // as new, so that its receivers stay out of the project until then.
@@ -577,7 +583,7 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state)
 {
     std::int32_t from = 0;
     std::vector<ReceiverDays> changed;
-    if (!manager.DateObservations(from, changed))
+    if (!manager.DateObservations(from, changed, Reread::DateKeptSplits))
         return false;
     if (from == 0)
         return true;

@@ -16,6 +16,7 @@
 #include "database/Dbmanager.h"
 #include "framework/utils/Datetimeutils.h"
 #include "import/Importtestsupport.h"
+#include "import/reread/Keptsplits.h"
 #include "model/Recordsearch.h"
 #include "support/Recordingmessageservice.h"
 #include "support/Testutils.h"
@@ -735,6 +736,45 @@ TEST_F(PurgeTest, AFileListThatCannotBeReadStopsTheHandOverAndTheReconcile)
         EXPECT_EQ(after[i].fbs.size(), before[i].fbs.size()) << i;
     }
     EXPECT_EQ(transponders.size(), before.size());
+}
+
+// A receiver left without observations goes, as a read of the files would not make it; the
+// split that made an index is kept with its point, index and start until its rows come back.
+TEST_F(PurgeTest, AnIndexLeftWithoutObservationsGoesAndItsSplitIsKept)
+{
+    DBManager manager(parms);
+    const auto emptied = [&](double point, std::int32_t index, std::int32_t splitDay, double splitTime) {
+        receiver_struct r = Receiver(point, d1, {d1});
+        r.sps_index = index;
+        r.split_day = splitDay;
+        r.split_time = splitTime;
+        EXPECT_TRUE(manager.WriteReceiverFull(r));
+        manager.GetDatabase()->GetConnection()->Execute("delete from fb where receiver_id = " + std::to_string(r.id));
+        return r;
+    };
+    std::vector<receiver_struct> transponders = StoredReceivers();
+    transponders.push_back(emptied(1, 2, 101, 30.5));
+    transponders.push_back(emptied(4, 1, -1, 0.0));  // no split made it
+    ASSERT_TRUE(ReconcileReceivers(manager, transponders, {}));
+    EXPECT_EQ(StoredReceivers().size(), 3u);
+    EXPECT_EQ(transponders.size(), 3u);
+    std::map<Reread::Point, std::vector<Reread::KeptSplit>> kept;
+    ASSERT_TRUE(Reread::ReadKeptSplits(manager, kept));
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept.at({100, 1}).size(), 1u);
+    EXPECT_EQ(kept.at({100, 1})[0].index, 2);
+    EXPECT_EQ(kept.at({100, 1})[0].start, (Reread::TimeKey{101, 30.5}));
+
+    // The person split the point again at another time and that index went too: the later
+    // split is kept in its place.
+    transponders.push_back(emptied(1, 2, 102, 0.0));
+    ASSERT_TRUE(ReconcileReceivers(manager, transponders, {}));
+    ASSERT_TRUE(Reread::ReadKeptSplits(manager, kept));
+    ASSERT_EQ(kept.at({100, 1}).size(), 1u);
+    EXPECT_EQ(kept.at({100, 1})[0].start, (Reread::TimeKey{102, 0.0}));
+    ASSERT_TRUE(Reread::DropKeptSplits(manager, std::vector<std::int64_t>{kept.at({100, 1})[0].id}));
+    ASSERT_TRUE(Reread::ReadKeptSplits(manager, kept));
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)

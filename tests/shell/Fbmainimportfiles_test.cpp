@@ -21,15 +21,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 
 #include "Windowcontrols.h"
+#include "compute/Indexmanager.h"
 #include "Surveygen.h"
 #include "database/Dbmanager.h"
+#include "framework/db/Sqlitewrapper.h"
 #include "framework/gui/Logviewform.h"
 #include "import/Inputfiles.h"
 #include "model/Tessorprojectmanager.h"
@@ -149,6 +154,121 @@ TEST_F(MainWindowImport, ReadsTheChangedFilesOnlyAndShowsTheWarningsOnce)
     ASSERT_TRUE(ImportAsCommandsDo(window));
     EXPECT_EQ(StoredObservations(window.mainParms), static_cast<std::size_t>(written.observations) - 1);
     EXPECT_FALSE(window.importLogView);
+    ExpectIdle(window);
+}
+
+// A pick the person rejected is picked again in its file (another value): the next read
+// drops the reject, as a fresh read would have none, and its "Warnings" window says so.
+TEST_F(MainWindowImport, ARejectOfARecordPickedAgainIsDroppedAndTheWarningsSaySo)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    delete window.importLogView;
+
+    // The person rejects the pick of the first data file's first record.
+    const std::filesystem::path data = written.dataFiles.front();
+    std::string text = ReadFile(data);
+    const std::size_t end = text.find('\n');
+    std::vector<std::string> fields;
+    std::istringstream record(text.substr(0, end));
+    for (std::string field; std::getline(record, field, ',');)
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 9u);
+    ASSERT_EQ(fields[7], "T");
+    const double time = std::stoi(fields[1].substr(0, 2)) * 3600.0 + std::stoi(fields[1].substr(3, 2)) * 60.0 +
+                        std::stoi(fields[1].substr(6, 2));
+    const auto rejects = [&] {
+        DBManager manager(window.mainParms);
+        return manager.GetDatabase()->GetConnection()->ExecuteScalar(
+            "select count(*) from fb where type = 'T' and status = 2");
+    };
+    {
+        DBManager manager(window.mainParms);
+        manager.GetDatabase()->GetConnection()->Query(
+            "update fb set status = 2 where type = 'T' and time = ? and abs(observed - ?) < 1e-6",
+            DB::SQLiteFilter("", {time, std::stod(fields[8])}));
+    }
+    ASSERT_EQ(rejects(), 1);
+
+    // The line picked again: that record's value 0.5 later.
+    fields[8] = std::to_string(std::stod(fields[8]) + 0.5);
+    std::string picked;
+    for (const std::string& field : fields)
+        picked += (picked.empty() ? "" : ",") + field;
+    text.replace(0, text.find_first_of("\r\n"), picked);
+    WriteFile(data, text);
+    std::filesystem::last_write_time(data, std::filesystem::last_write_time(data) + std::chrono::seconds(5));
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    EXPECT_EQ(rejects(), 0);
+    ASSERT_TRUE(window.importLogView);
+    EXPECT_EQ(window.importLogView->windowTitle(), QStringLiteral("Warnings"));
+    EXPECT_TRUE(window.importLogView->MainLog->toPlainText().contains(
+        QStringLiteral("1 reject of a record whose value changed was dropped")))
+        << window.importLogView->MainLog->toPlainText().toStdString();
+    ExpectIdle(window);
+}
+
+// The later index of a receiver the person split loses all its records for one read (a
+// line exported short): Plot takes the index from the list, as a read of the files would not
+// make it. With its records back, the next Plot makes it again where it was split, each
+// index with the observations of its span, as a fresh read with the split made again does.
+TEST_F(MainWindowImport, ASplitIndexWhoseRecordsWentForAPlotComesBackWithThem)
+{
+    ScopedRecordingMessageService messages;
+    TFBMain window;
+    PutIntoPages(window, parms, written.projectFile.string());
+    ASSERT_TRUE(ImportAsCommandsDo(window));
+    delete window.importLogView;
+    // Observations (position ones aside) of each index of 1001/2002, as stored, and its rows
+    // in the window's list.
+    const auto indexes = [&] {
+        std::map<std::int32_t, std::size_t> observations;
+        DBManager manager(window.mainParms);
+        for (receiver_struct r : window.receivers)
+            if (r.linenum == 1001 && r.num == 2002) {
+                EXPECT_TRUE(ReadReceiverObservations(r, manager));
+                observations[r.sps_index] = static_cast<std::size_t>(std::count_if(
+                    r.fbs.begin(), r.fbs.end(), [](const FB_struct& fb) { return !IsPositionObservation(fb); }));
+            }
+        return observations;
+    };
+    const auto row = std::find_if(window.receivers.begin(), window.receivers.end(), [](const receiver_struct& r) {
+        return r.linenum == 1001 && r.num == 2002;
+    });
+    ASSERT_NE(row, window.receivers.end());
+    {
+        // Its 7th observation begins the new index (two position observations come first).
+        DBManager manager(window.mainParms);
+        ASSERT_TRUE(SplitReceiverIndex(window.receivers, static_cast<std::int32_t>(row - window.receivers.begin()),
+                                       8, manager));
+    }
+    window.RefreshTransponderList();
+    const std::map<std::int32_t, std::size_t> split{{1, 6}, {2, 6}};
+    ASSERT_EQ(indexes(), split);
+    const int rows = Child<QTableView>(window, "TransponderList")->model()->rowCount();
+
+    const std::filesystem::path data = written.dataFiles.front();
+    const std::string whole = ReadFile(data);
+    std::istringstream in(whole);
+    std::string shortened;
+    int seen = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(",1001,2002,") == std::string::npos || ++seen <= 6)
+            shortened += line + "\n";
+    ASSERT_EQ(seen, 12);
+    WriteFile(data, shortened);
+    std::filesystem::last_write_time(data, std::filesystem::last_write_time(data) + std::chrono::seconds(5));
+    Press(window, "PlotBtn");
+    EXPECT_EQ(indexes(), (std::map<std::int32_t, std::size_t>{{1, 6}}));
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), rows - 1);
+
+    WriteFile(data, whole);
+    std::filesystem::last_write_time(data, std::filesystem::last_write_time(data) + std::chrono::seconds(5));
+    Press(window, "PlotBtn");
+    EXPECT_EQ(indexes(), split);
+    EXPECT_EQ(Child<QTableView>(window, "TransponderList")->model()->rowCount(), rows);
     ExpectIdle(window);
 }
 

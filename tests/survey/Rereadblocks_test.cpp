@@ -378,14 +378,21 @@ TEST_F(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
 }
 
 // Every pick of a point changed, as a line picked again: the point's rows are written over in
-// their places, and the file's row digests no longer hold them. Put back, the file gives each
-// row as it was, in its place, with the person's rejects (none of them was taken for the
-// rows it replaced).
+// their places, and the file's row digests no longer hold them; the person's rejects of its
+// picks are dropped from them, and the run says how many. Put back, the file gives each row
+// as it was, in its place, with the person's rejects (none of them was taken for the rows it
+// replaced).
 TEST_F(RereadBlocksOnePick, APointPickedAgainThenPutBackIsAsBefore)
 {
     const std::vector<std::string> before = Observations(database);
     const fs::path data = written.dataFiles.at(0);
     const std::string original = TestSupport::ReadFile(data);
+    const auto rejectedPicks = [&] {
+        return Scalar(database, "select count(*) from fb join receiver r on r.id = fb.receiver_id where r.linenum = "
+                                "1001 and r.num = 2003 and fb.type = 'T' and fb.status = 2");
+    };
+    const long long rejected = rejectedPicks();
+    ASSERT_GT(rejected, 1);
 
     EditLines(data, [&](std::string& line) {
         std::vector<std::string> f = RecordFields(line);
@@ -395,7 +402,12 @@ TEST_F(RereadBlocksOnePick, APointPickedAgainThenPutBackIsAsBefore)
         }
         return true;
     });
-    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const run_report_struct repicked = RunProject(written.projectFile, options);
+    ASSERT_TRUE(repicked.ok) << repicked.error;
+    EXPECT_NE(std::find(repicked.messages.begin(), repicked.messages.end(),
+                        std::to_string(rejected) + " rejects of records whose values changed were dropped"),
+              repicked.messages.end());
+    EXPECT_EQ(rejectedPicks(), 0);
     const std::vector<std::string> picked = Observations(database);
     ASSERT_EQ(picked.size(), before.size());
     std::size_t changed = 0;

@@ -133,39 +133,54 @@ std::string RecordOfPoint(const fs::path& file, const char* point, int k)
     return found;
 }
 
-// The first data file as the first run read it: a change keeps a copy of it beside.
-fs::path FirstDataFileAsRead(const tessor_parms_struct& parms)
+// A data file as the first run read it: a change keeps a copy of it beside.
+fs::path DataFileAsRead(const tessor_parms_struct& parms, std::size_t k = 0)
 {
-    const fs::path file = fs::path(parms.Fb_Folder) / parms.Fb_Files.front();
+    const fs::path file = fs::path(parms.Fb_Folder) / parms.Fb_Files.at(k);
     const fs::path whole = file.string() + ".whole";
     return fs::exists(whole) ? whole : file;
 }
 
-// The person's reject of the observation that the 5th record of 1001/2002 gave.
-void PersonsReject(const tessor_parms_struct& parms)
+// The person's reject of the observation that the 5th record of point 2002 gave, as the k-th
+// data file (of line 1001 + k) gave it at first, in the data file named so (in any when none
+// is named): the rows rejected.
+int RejectsOfTheRecord(const tessor_parms_struct& parms, const std::string& fileName = "", std::size_t k = 0)
 {
-    const std::vector<std::string> f = RecordFields(RecordOfPoint(FirstDataFileAsRead(parms), "2002", RejectedRecord));
-    ASSERT_GE(f.size(), 9u);
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms, k), "2002", RejectedRecord));
+    EXPECT_GE(f.size(), 9u);
+    if (f.size() < 9)
+        return 0;
     const double time = std::stoi(f[1].substr(0, 2)) * 3600.0 + std::stoi(f[1].substr(3, 2)) * 60.0 +
                         std::stoi(f[1].substr(6, 2));
     DBManager db(parms);
     std::vector<receiver_struct> receivers;
-    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    std::vector<file_attributes_struct> files;
+    EXPECT_TRUE(db.ReadReceivers(receivers, false, true));
+    EXPECT_TRUE(db.ReadFileAttributes(files));
+    const auto named = [&](std::int32_t fileId) {
+        for (const file_attributes_struct& file : files)
+            if (file.id == fileId)
+                return fileName.empty() || fs::path(file.path).filename() == fileName;
+        return false;
+    };
     int rejected = 0;
     for (receiver_struct& r : receivers) {
-        if (r.linenum != 1001 || r.num != 2002)
+        if (r.linenum != 1001.0 + static_cast<double>(k) || r.num != 2002)
             continue;
-        ASSERT_TRUE(ReadReceiverObservations(r, db));
+        EXPECT_TRUE(ReadReceiverObservations(r, db));
         for (FB_struct& fb : r.fbs)
-            if (fb.type == f[7][0] && fb.time == time && std::fabs(fb.observed - std::stod(f[8])) < 1e-9) {
+            if (fb.type == f[7][0] && fb.time == time && std::fabs(fb.observed - std::stod(f[8])) < 1e-9 &&
+                named(fb.file_id)) {
                 fb.status = ObservationStatus::Reject;
                 r.compute.solve = true;
-                ASSERT_TRUE(db.WriteReceiverFull(r));
+                EXPECT_TRUE(db.WriteReceiverFull(r));
                 ++rejected;
             }
     }
-    ASSERT_EQ(rejected, 1);
+    return rejected;
 }
+
+void PersonsReject(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms), 1); }
 
 void PersonsRejectAndSplit(const tessor_parms_struct& parms)
 {
@@ -203,6 +218,178 @@ void RejectedRecordMovedToTheOtherFile(Project& p)
 }
 
 fs::path Kept(const fs::path& file) { return fs::path(file.string() + ".kept"); }
+
+// Records of 1001/2003 (the k-th of it from first to last, counted from 1) taken out of the
+// first data file, which is kept whole beside it to be put back (MarkedRecordsPutBack): the
+// later index of the person's split, or its first.
+void RecordsOfTheSplitPointTakenOut(Project& p, int first, int last)
+{
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    int seen = 0;
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (!OfPoint(line, "2003"))
+            return true;
+        ++seen;
+        return seen < first || seen > last;
+    });
+}
+void SplitsLaterIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, SplitRecord, 1 << 30); }
+// The same of multi-observation files, which give 1001/2003 fewer observations (its ranges):
+// the person splits it at its 6th.
+void PersonsSplitAtTheSixth(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 6); }
+void SplitsLaterIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 6, 1 << 30); }
+void SplitsFirstIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, SplitRecord - 1); }
+
+// The records taken out of the first data file put at the end of the second, which never gave
+// the point.
+void TakenOutRecordsPutIntoTheOtherFile(Project& p)
+{
+    const fs::path whole = p.DataFile(0).string() + ".whole";
+    std::set<std::string> left;
+    std::istringstream now(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(now, line);)
+        left.insert(line);
+    std::string moved;
+    std::istringstream before(ReadFile(whole));
+    for (std::string line; std::getline(before, line);)
+        if (!left.count(line))
+            moved += line + "\n";
+    ASSERT_FALSE(moved.empty());
+    fs::remove(whole);
+    const auto time = fs::last_write_time(p.DataFile(1));
+    WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + moved);
+    fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
+}
+void SplitsLaterIndexMovedToTheOtherFile(Project& p)
+{
+    SplitsLaterIndexTakenOut(p);
+    TakenOutRecordsPutIntoTheOtherFile(p);
+}
+
+// The record whose observation the person rejects (the 5th of 1001/2002) also at the end of
+// the second data file: two copies, one a file.
+void RecordInBothFiles(Project& p)
+{
+    const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    const auto time = fs::last_write_time(p.DataFile(1));
+    WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + record + "\n");
+    fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
+}
+void PersonsRejectOfTheSecondFilesCopy(const tessor_parms_struct& parms)
+{
+    ASSERT_EQ(RejectsOfTheRecord(parms, "Reread_1002.txt"), 1);
+}
+// That copy gone from the second file, which is kept whole beside it (SecondFileRestored).
+void SecondFilesCopyTakenOut(Project& p)
+{
+    fs::copy_file(p.DataFile(1), Kept(p.DataFile(1)));
+    const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    EditLines(p.DataFile(1), [&](const std::string& line) { return line != record; });
+}
+
+// The rejected record of the second data file (the 5th of 1002/2002) moved to the end of the
+// first, which is read before it.
+void SecondFilesRejectedRecordMovedToTheFirst(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(1), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(1), fs::path(p.DataFile(1).string() + ".whole"));
+    EditLines(p.DataFile(1), [&](std::string& line) { return line != rejected; });
+    const auto time = fs::last_write_time(p.DataFile(0));
+    WriteFile(p.DataFile(0), ReadFile(p.DataFile(0)) + rejected + "\n");
+    fs::last_write_time(p.DataFile(0), time + std::chrono::seconds(10));
+}
+void PersonsRejectInTheSecondFile(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms, "", 1), 1); }
+
+// The split that made an index is no longer kept once the index is made again.
+void NoSplitKept(const run_report_struct& report)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    int kept = -1;
+    QueryRows(db, "select count(*) from kept_split", [&](sqlite3_stmt* s) { kept = sqlite3_column_int(s, 0); });
+    sqlite3_close(db);
+    EXPECT_EQ(kept, 0);
+}
+
+// The person's marks kept as a version that did not keep their file and copies kept them.
+void KeptMarksOfTheEarlierLayout(run_options_struct&, const fs::path& database)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "alter table kept_mark drop column copies; alter table kept_mark drop column file_id",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// The rejected observations of 1001/2002 by the name of their file.
+std::multiset<std::string> RejectedFilesOf2002(const run_report_struct& report)
+{
+    std::multiset<std::string> files;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QueryRows(db,
+              "select f.path from fb join receiver r on r.id = fb.receiver_id join file f on f.id = fb.file_id "
+              "where r.linenum = 1001 and r.num = 2002 and fb.status = 2",
+              [&](sqlite3_stmt* s) { files.insert(fs::path(ColumnText(s, 0)).filename().string()); });
+    sqlite3_close(db);
+    return files;
+}
+void NoCopyRejected(const run_report_struct& report) { EXPECT_TRUE(RejectedFilesOf2002(report).empty()); }
+std::string AllMessages(const run_report_struct& report)
+{
+    std::string all = report.error + "\n";
+    for (const std::string& m : report.messages)
+        all += m + "\n";
+    return all;
+}
+void RowsAccepted(const run_report_struct& report);
+// A step that did not store the record picked again dropped no reject: none is said to be.
+void NothingDroppedYet(const run_report_struct& report)
+{
+    EXPECT_EQ(AllMessages(report).find("value changed"), std::string::npos) << AllMessages(report);
+    RowsAccepted(report);
+}
+void TheSecondFilesCopyRejected(const run_report_struct& report)
+{
+    EXPECT_EQ(RejectedFilesOf2002(report), (std::multiset<std::string>{"Reread_1002.txt"}));
+}
+
+// The rejected record picked again: its value 0.5 later. The first data file as first read
+// is kept beside it, where the person's reject finds the record.
+void RejectedRecordPickedAgain(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (line == rejected) {
+            std::vector<std::string> f = RecordFields(line);
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
+// The person's reject, which a fresh run of the files picked again finds nothing to take.
+void PersonsRejectWhereTheRecordIsGiven(const tessor_parms_struct& parms) { EXPECT_LE(RejectsOfTheRecord(parms), 1); }
+// The picked record comes back usable: used by the adjustment, not rejected.
+void PickedAgainAndUsable(const run_report_struct& report)
+{
+    NoCopyRejected(report);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    int unused = -1;
+    QueryRows(db,
+              "select count(*) from fb join receiver r on r.id = fb.receiver_id where r.linenum = 1001 and "
+              "r.num = 2002 and fb.type <> 'E' and fb.type <> 'N' and fb.wasused = 0",
+              [&](sqlite3_stmt* s) { unused = sqlite3_column_int(s, 0); });
+    sqlite3_close(db);
+    EXPECT_EQ(unused, 0);
+}
 
 // The second data file as a failed copy leaves it, or overwritten with 100 kB of noise.
 void SecondFileEmptied(Project& p)
@@ -588,6 +775,13 @@ Injection RowsRefused(const std::string& fileNameEnd)
     };
 }
 
+// The step that marks the receivers whose rows changed to be solved again, at the end of a
+// commit of a re-read's changes.
+Injection ReceiversUnsolvedRefused()
+{
+    return Refused("update of status on receiver when new.status = 0 and old.status <> 0");
+}
+
 // The disk fills up once a new data file's observations are all stored, before the import
 // records its files as read: the step that stores the rows of the file's receivers.
 Injection ReceiversOfANewFileRefused(const std::string& fileNameEnd)
@@ -904,6 +1098,53 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"TheRecordsOfAPersonsRejectAndSplitGoneForARunThenBack", {}, {}, MarkedRecordsTakenOut,
                    {Round{{}, MarkedRecordsPutBack}}, PersonsRejectAndSplit},
         RereadCase{"ARejectedRecordMovedToTheOtherFile", {}, {}, RejectedRecordMovedToTheOtherFile, {}, PersonsReject},
+        // The later index of the person's split loses every row for two runs (a line exported
+        // short): the index goes, its split is kept, and the rows back make it again.
+        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForTwoRunsThenBackTwice", {}, {}, SplitsLaterIndexTakenOut,
+                   {Round{}, Round{{}, MarkedRecordsPutBack},
+                    Round{{}, SplitsLaterIndexTakenOut, false, "", NoSplitKept}, Round{{}, MarkedRecordsPutBack}},
+                   PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsLaterIndexGoneForARunThenBackInMultiObservationFiles", AsMultiObservationFiles,
+                   {}, SplitsLaterIndexOfTheSixthTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsSplitAtTheSixth},
+        // So for its first index: its rows back go to it again, not to the split's.
+        RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBack", {}, {}, SplitsFirstIndexTakenOut,
+                   {Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
+        // The later index's rows come back in another file, in the same run or a later one.
+        RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
+                   PersonsSplit},
+        RereadCase{"ASplitsLaterIndexGoneForARunThenBackInTheOtherFile", {}, {}, SplitsLaterIndexTakenOut,
+                   {Round{{}, TakenOutRecordsPutIntoTheOtherFile}}, PersonsSplit},
+        // Both files give one record, the person rejects the second file's copy: while that
+        // copy is gone no copy is rejected, and back it takes its reject again.
+        RereadCase{"ARejectedCopyOfARecordBothFilesGiveGoneForARunThenBack", RecordInBothFiles, {},
+                   SecondFilesCopyTakenOut,
+                   {Round{{}, SecondFileRestored, false, "", NoCopyRejected},
+                    Round{{}, {}, false, "", TheSecondFilesCopyRejected}},
+                   PersonsRejectOfTheSecondFilesCopy},
+        // A rejected record picked again: its reject is dropped, said so, and the pick is used.
+        // The first resume cannot store the commit that holds the record picked again: it
+        // drops nothing, and says nothing of it.
+        RereadCase{"ARejectedRecordPickedAgain", {}, {}, RejectedRecordPickedAgain,
+                   {Round{ReceiversUnsolvedRefused(), {}, false, "database or disk is full", NothingDroppedYet},
+                    Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
+        // Picked again, then put back: the old value takes its reject again, in either kind of
+        // data file.
+        RereadCase{"ARejectedRecordPickedAgainThenPutBack", {}, {}, RejectedRecordPickedAgain,
+                   {Round{{}, MarkedRecordsPutBack, false, "1 reject of a record whose value changed was dropped",
+                          PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
+        RereadCase{"ARejectedRecordPickedAgainThenPutBackInMultiObservationFiles", AsMultiObservationFiles, {},
+                   RejectedRecordPickedAgain,
+                   {Round{{}, MarkedRecordsPutBack, false, "1 reject of a record whose value changed was dropped",
+                          PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
+        // The record moves to a file read before its own, in one run: its reject follows it.
+        RereadCase{"ARejectedRecordMovedToTheFileReadBeforeIt", {}, {}, SecondFilesRejectedRecordMovedToTheFirst, {},
+                   PersonsRejectInTheSecondFile},
+        // A reject kept by a version that did not keep its file goes to its record back.
+        RereadCase{"ARejectKeptByAnEarlierVersionThenItsRecordBack", {}, {}, MarkedRecordsTakenOut,
+                   {Round{}, Round{KeptMarksOfTheEarlierLayout, MarkedRecordsPutBack}}, PersonsReject},
         // An index the file changed before a project of the earlier layout was opened: a
         // receiver whose rows the file now tells apart takes the file's indexes.
         RereadCase{"FileIndexChangedBeforeAProjectOfTheEarlierLayoutWasOpened", {}, {}, RedeployedPartWay,
@@ -987,6 +1228,105 @@ TEST(RereadYear, AYearOfAnotherLengthGivesThePositionObservationsTheirFreshDay)
         const std::map<std::string, long long> days = PositionObservationDays(fresh);
         EXPECT_EQ(days.at("E day " + std::to_string(year == 2024 ? 366 : 365)), 6);
         EXPECT_EQ(PositionObservationDays(resumed), days);
+    }
+}
+
+// Each receiver's observation rows and the day and time its split began ("line point
+// index" -> "rows day time"), as the project stores them.
+std::map<std::string, std::string> SplitsAndRows(const run_report_struct& report)
+{
+    std::map<std::string, std::string> receivers;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QueryRows(db,
+              "select r.linenum, r.num, r.sps_index, (select count(*) from fb where fb.receiver_id = r.id and "
+              "fb.type <> 'E' and fb.type <> 'N'), r.split_day, r.split_time from receiver r",
+              [&](sqlite3_stmt* s) {
+                  receivers[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2)] =
+                      ColumnText(s, 3) + " " + ColumnText(s, 4) + " " + ColumnText(s, 5);
+              });
+    sqlite3_close(db);
+    return receivers;
+}
+
+// The first observation of 1001/2003 (from 1, in time order) on a day after the year's end.
+std::size_t FirstObservationOfTheNewYear(const run_report_struct& report, std::int32_t yearLength)
+{
+    std::size_t first = 0;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    std::size_t k = 0;
+    QueryRows(db,
+              "select fb.day from fb join receiver r on r.id = fb.receiver_id where r.linenum = 1001 and r.num = 2003 "
+              "and fb.type <> 'E' and fb.type <> 'N' order by fb.day, fb.time",
+              [&](sqlite3_stmt* s) {
+                  ++k;
+                  if (first == 0 && sqlite3_column_int(s, 0) > yearLength)
+                      first = k;
+              });
+    sqlite3_close(db);
+    return first;
+}
+
+// The person's split of a point after the year's end; the split's
+// later index loses its rows for a run, the project's year changes to one of another length
+// while they are gone, and they come back: the split is made again where a fresh run of the
+// files with the person's split in the new year makes it.
+TEST(RereadYear, ASplitKeptWhileItsRowsAreGoneFollowsAChangeOfTheYear)
+{
+    for (const auto& [was, now] : {std::pair{2024, 2023}, std::pair{2023, 2024}}) {
+        SCOPED_TRACE(std::to_string(was) + " to " + std::to_string(now));
+        survey_spec_struct spec;
+        spec.name = "SplitYear";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        // Shot in the last day of 2023, the year ends part way through the point's
+        // observations; the project's year is set wrong at first, or changed to a wrong one.
+        spec.yearLength = 365;
+        spec.startDay = 365;
+        spec.startSecond = 86400 - 3300;
+        TestSupport::TempDir dir;
+        Project p;
+        p.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+        const auto year = [&](int y) {
+            SurveyFiles::EditProject(p.written.projectFile, [&](tessor_parms_struct& parms) { parms.Start_Year = y; });
+        };
+        year(was);
+        run_options_struct options;
+        options.workFolder = dir.Path() / "work";
+        const run_report_struct first = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(first.ok) << first.error;
+        // At its second observation of the new year: one of that day stays before the split.
+        const std::size_t split = FirstObservationOfTheNewYear(first, was == 2024 ? 366 : 365) + 1;
+        ASSERT_GT(split, 2u);
+        SurveyFiles::PersonsSplit(first.parms, 1001, 2003, split);
+        const std::map<std::string, std::string> splitBefore = SplitsAndRows(first);
+        ASSERT_EQ(splitBefore.count("1001.0 2003.0 2"), 1u);
+
+        options.resume = true;
+        RecordsOfTheSplitPointTakenOut(p, static_cast<int>(split), 1 << 30);
+        const run_report_struct gone = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(gone.ok) << gone.error;
+        ASSERT_EQ(SplitsAndRows(gone).count("1001.0 2003.0 2"), 0u);
+        year(now);
+        ASSERT_TRUE(RunProject(p.written.projectFile, options).ok);
+        MarkedRecordsPutBack(p);
+        const run_report_struct back = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(back.ok) << back.error;
+
+        options.workFolder = dir.Path() / "fresh";
+        options.resume = false;
+        run_report_struct fresh = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        SurveyFiles::PersonsSplit(fresh.parms, 1001, 2003, split);
+        options.resume = true;
+        fresh = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(fresh.ok) << fresh.error;
+        EXPECT_EQ(SplitsAndRows(back), SplitsAndRows(fresh));
+        EXPECT_EQ(StateOf(back, dir.Path() / "work"), StateOf(fresh, dir.Path() / "fresh"));
     }
 }
 

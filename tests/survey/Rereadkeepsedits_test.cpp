@@ -356,8 +356,17 @@ TEST_P(RereadKeepsEdits, UnchangedRowsStayAndTheEditsAreKept)
     // The split stays, each index with the observations of its time span.
     EXPECT_EQ(after.at(Split1).names.size() + after.at(Split2).names.size(), 24u);
     EXPECT_LT(after.at(Split1).last, after.at(Split2).first);
-    // The rejects stay.
+    // The rejects stay, and none waits for a row: every rejected pick is given.
     EXPECT_EQ(after.at(Rejecting).rejected, before.at(Rejecting).rejected);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    int waiting = 0;
+    QueryRows(db, "select count(*) from sqlite_master where name = 'kept_mark'", [&](sqlite3_stmt* s) {
+        if (sqlite3_column_int(s, 0) > 0)
+            QueryRows(db, "select count(*) from kept_mark", [&](sqlite3_stmt* k) { waiting = sqlite3_column_int(k, 0); });
+    });
+    sqlite3_close(db);
+    EXPECT_EQ(waiting, 0);
     if (c.addsReceivers) {
         EXPECT_EQ(after.size(), before.size() + 4);
         for (const auto& [key, now] : after)

@@ -117,8 +117,9 @@ void AddText(Digest& d, const Fields& fields, Field f)
     d.Bytes(view.data(), view.size());
 }
 
+// The record: its shot, time and type.
 template <typename Fields>
-void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength)
+void AddRecord(Digest& d, const Fields& fields, std::int32_t yearLength)
 {
     AddText(d, fields, Field::SLine);
     AddText(d, fields, Field::SId);
@@ -126,6 +127,12 @@ void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength)
     d.Int(DayOfYear(static_cast<std::int32_t>(fields.Int(Field::Day)), yearLength));
     d.Real(fields.Real(Field::Time));
     d.Int(fields.Int(Field::Type));
+}
+
+template <typename Fields>
+void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength)
+{
+    AddRecord(d, fields, yearLength);
     d.Real(fields.Real(Field::Observed));
 }
 
@@ -182,6 +189,13 @@ std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLe
 {
     Digest d;
     AddIdentity(d, RecordFields(fb), yearLength);
+    return d.Value();
+}
+
+std::uint64_t ObservationRecordDigest(const FB_struct& fb, std::int32_t yearLength)
+{
+    Digest d;
+    AddRecord(d, RecordFields(fb), yearLength);
     return d.Value();
 }
 

@@ -25,6 +25,9 @@ std::uint64_t StoredContentDigest(const DB::SQLiteResult& row, std::int32_t year
 // class the map counts it in.
 Reread::StoredRow StoredRowOf(const DB::SQLiteResult& row, std::int32_t yearLength, bool withFileIndex);
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength);
+// What names the record the observation came from, its value aside (shot, time, type): a
+// record picked again keeps it.
+std::uint64_t ObservationRecordDigest(const FB_struct& fb, std::int32_t yearLength);
 
 // The person's own mark on an observation, which a re-read keeps: a reject. Good is what the
 // adjustment writes on every row it used, and a new row starts as a fresh read starts it.

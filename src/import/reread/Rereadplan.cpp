@@ -153,9 +153,10 @@ std::vector<Point> ChangedPoints(std::span<const StoredRow> left, const std::map
 }
 
 PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes,
-                           std::int32_t yearLength, const std::set<std::int32_t>& pointIndexes)
+                           std::int32_t yearLength, const std::set<std::int32_t>& pointIndexes,
+                           std::vector<KeptSplit> kept)
     : holders_(std::move(holders)), fileIndexes_(change.fileIndexes), knownIndexes_(knownIndexes),
-      yearLength_(yearLength)
+      yearLength_(yearLength), kept_(std::move(kept))
 {
     for (const Holder& h : holders_) {
         for (const TimeKey& t : h.times)
@@ -163,6 +164,8 @@ PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& chang
         if (h.start)
             maxDay_ = std::max(maxDay_, h.start->first);
     }
+    for (const KeptSplit& k : kept_)
+        maxDay_ = std::max(maxDay_, k.start.first);
     firsts_.resize(holders_.size());
     for (std::size_t i = 0; i < holders_.size(); ++i) {
         std::optional<TimeKey>& first = firsts_[i];
@@ -231,13 +234,17 @@ std::vector<const Holder*> PointRouting::HoldersOf(const std::vector<Holder>& ho
     return of;
 }
 
-bool PointRouting::NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes)
+bool PointRouting::NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes,
+                              bool keptSplits)
 {
     if (change.stagedRows == 0)
         return false;
-    for (const auto& [group, index] : change.staged)
-        if (HoldersOf(holders, change.fileIndexes, knownIndexes, index).size() > 1)
+    for (const auto& [group, index] : change.staged) {
+        const std::vector<const Holder*> of = HoldersOf(holders, change.fileIndexes, knownIndexes, index);
+        // One receiver takes every row unless a split began it, or a kept split follows it.
+        if (of.size() > 1 || (of.size() == 1 && (keptSplits || of.front()->start)))
             return true;
+    }
     return false;
 }
 
@@ -247,24 +254,36 @@ Destination PointRouting::Target(std::int32_t fileIndex, TimeKey when) const
     Destination record;
     const auto renumbered = newIndexes_.find(fileIndex);
     record.index = renumbered == newIndexes_.end() ? fileIndex : renumbered->second;
-    if (of.empty())
+    if (of.empty() && kept_.empty())
         return record;
-    if (of.size() == 1)
-        return {of.front()->position, 0};
-    // The person's split: the receiver whose time span holds the row.
-    std::vector<std::pair<TimeKey, std::size_t>> starts;
+    if (of.size() == 1 && kept_.empty() && !of.front()->start)
+        return {of.front()->position, 0, {}};
+    // The person's split: the receiver whose time span holds the row; a split kept while
+    // its index had no rows makes that index again.
+    struct Span {
+        TimeKey start;
+        Destination to;
+        bool split = false;  // it begins where the person split the point
+    };
+    std::vector<Span> spans;
     for (const Holder* h : of)
         if (const std::optional<TimeKey>& first = firsts_[static_cast<std::size_t>(h - holders_.data())])
-            starts.emplace_back(*first, h->position);
-    if (starts.empty())
+            spans.push_back({*first, {h->position, 0, {}}, h->start && Wrapped(*h->start) == *first});
+    for (const KeptSplit& k : kept_)
+        spans.push_back({Wrapped(k.start), {std::nullopt, k.index, k}, true});
+    if (spans.empty())
         return record;
-    std::sort(starts.begin(), starts.end());
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     const TimeKey t = Wrapped(when);
-    std::size_t target = starts.front().second;
-    for (const auto& [start, position] : starts)
-        if (start <= t)
-            target = position;
-    return {target, 0};
+    const Span* target = nullptr;
+    for (const Span& span : spans)
+        if (span.start <= t)
+            target = &span;
+    if (target)
+        return target->to;
+    // Before every span: the earliest receiver, unless a split began it, whose index before
+    // it is gone for a while.
+    return spans.front().split ? record : spans.front().to;
 }
 
 TimeKey PointRouting::Wrapped(TimeKey t) const
@@ -275,8 +294,9 @@ TimeKey PointRouting::Wrapped(TimeKey t) const
 
 void MarkCarrier::Add(std::uint64_t identity, ObservationStatus status)
 {
+    const std::size_t number = added_++;
     if (IsPersonMark(status))
-        marks_.emplace(identity, status);
+        marks_.emplace(identity, Mark{status, number});
 }
 
 ObservationStatus MarkCarrier::Take(std::uint64_t identity, ObservationStatus own)
@@ -284,9 +304,18 @@ ObservationStatus MarkCarrier::Take(std::uint64_t identity, ObservationStatus ow
     const auto found = marks_.find(identity);
     if (found == marks_.end())
         return own;
-    const ObservationStatus mark = found->second;
+    const ObservationStatus mark = found->second.status;
     marks_.erase(found);
     return mark;
+}
+
+std::vector<std::size_t> MarkCarrier::Left() const
+{
+    std::vector<std::size_t> left;
+    for (const auto& [identity, mark] : marks_)
+        left.push_back(mark.number);
+    std::sort(left.begin(), left.end());
+    return left;
 }
 
 PointPlan PlanPoint(const PointChange& change, PointInput input)
@@ -301,13 +330,19 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
         plan.losing.insert(receiver);
     }
     MarkCarrier marks;
-    for (const auto& [identity, status] : input.goingMarks)
-        marks.Add(identity, status);
+    for (const GoingMark& going : input.goingMarks)
+        marks.Add(going.identity, going.status);
+    // The records the new rows give, with their identities: a mark left whose record a new
+    // row gives another value was picked again. Only looked at where marks go.
+    std::unordered_multimap<std::uint64_t, std::uint64_t> newRecords;
     std::map<std::size_t, std::int32_t> holderIndexes;  // position -> the receiver's index
     for (const Holder& h : input.holders)
         holderIndexes.emplace(h.position, h.index);
+    // A kept split of an index the point holds again (another receiver took its number) is
+    // not made again: its rows stay apart from that receiver's.
+    std::erase_if(input.keptSplits, [&](const KeptSplit& k) { return input.pointIndexes.count(k.index) > 0; });
     const PointRouting routing(std::move(input.holders), change, input.knownIndexes, input.yearLength,
-                               input.pointIndexes);
+                               input.pointIndexes, std::move(input.keptSplits));
 
     // The records of the point found or made so far, by index, and the receivers that hold
     // a row by now.
@@ -339,7 +374,10 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
         const std::int32_t fileIndex = change.staged[g].second;
         std::map<std::size_t, PlannedRows> byReceiver;
         for (FB_struct& fb : input.staged[g]) {
-            fb.status = marks.Take(ObservationIdentityDigest(fb, input.yearLength), fb.status);
+            const std::uint64_t identity = ObservationIdentityDigest(fb, input.yearLength);
+            if (!input.goingMarks.empty())
+                newRecords.emplace(ObservationRecordDigest(fb, input.yearLength), identity);
+            fb.status = marks.Take(identity, fb.status);
             const Destination to = routing.Target(fileIndex, {fb.day, fb.time});
             PlannedRows target;
             if (to.holder) {
@@ -350,6 +388,7 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
                 target.position = record->position;
                 target.index = to.index;
                 target.storedBefore = record->stored;
+                target.split = to.split;
             } else {
                 plan.complete = false;
                 return plan;
@@ -371,6 +410,23 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
             holding.insert(position);
             group.push_back(std::move(rows));
         }
+    }
+    // An index a kept split makes again has no position observations of its own, as the
+    // split gave it none: they stay with the point's other index, stored or made now.
+    bool othersPositioned = input.positioned || input.pointPositioned;
+    for (const std::vector<PlannedRows>& group : plan.groups)
+        for (const PlannedRows& rows : group)
+            othersPositioned = othersPositioned || !rows.split;
+    for (std::vector<PlannedRows>& group : plan.groups)
+        for (PlannedRows& rows : group)
+            if (rows.split && othersPositioned)
+                rows.keepsPositions = true;
+    for (const std::size_t k : marks.Left()) {
+        const GoingMark& going = input.goingMarks[k];
+        const auto [first, last] = newRecords.equal_range(going.record);
+        if (std::any_of(first, last, [&](const auto& r) { return r.second != going.identity; }))
+            ++plan.droppedMarks;
+        plan.keptMarks.push_back(k);
     }
     return plan;
 }

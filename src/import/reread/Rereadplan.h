@@ -128,11 +128,22 @@ struct Holder {
     std::optional<TimeKey> start;       // where the person's split began it, if a split did
 };
 
+// A person's split whose index lost all its rows (Keptsplits.h): the index it made and
+// where it began.
+struct KeptSplit {
+    std::int64_t id = 0;
+    std::int32_t index = 0;
+    TimeKey start;
+
+    bool operator==(const KeptSplit&) const = default;
+};
+
 // Where a new row goes: to a receiver that held the point's rows, or else to the list's
 // record of the point and an index, which may be one the point does not hold yet.
 struct Destination {
     std::optional<std::size_t> holder;  // its position in the list
     std::int32_t index = 0;             // the record's index, when no holder takes the row
+    std::optional<KeptSplit> split;     // the kept split the record gives back
 
     bool operator==(const Destination&) const = default;
 };
@@ -145,16 +156,21 @@ struct Destination {
 //   gives, where the person split or renumbered those; else the list's record of the index,
 //   unless that receiver keeps rows of another of the file's indexes (the person's split
 //   took its index): then a new index, the first above the point's.
+// A split kept while its index had no rows takes the rows of its time span again, and a row
+// before the span of every receiver when the earliest begins at a person's split goes to the
+// list's record of its index (the index before it, gone for a while).
 class PointRouting {
 public:
     // knownIndexes: whether the stored rows knew the file's index (see StoredRows);
-    // pointIndexes: the indexes the list holds at the point.
+    // pointIndexes: the indexes the list holds at the point; kept: the point's kept splits
+    // (of indexes it does not hold).
     PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes, std::int32_t yearLength,
-                 const std::set<std::int32_t>& pointIndexes = {});
+                 const std::set<std::int32_t>& pointIndexes = {}, std::vector<KeptSplit> kept = {});
 
     Destination Target(std::int32_t fileIndex, TimeKey when) const;
     // Whether any row goes by its time (the caller then reads the holders' first times).
-    static bool NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes);
+    static bool NeedsTimes(const std::vector<Holder>& holders, const PointChange& change, bool knownIndexes,
+                           bool keptSplits = false);
 
 private:
     // The holders among which rows of the file's index go, by time; or none.
@@ -170,18 +186,35 @@ private:
     std::int32_t maxDay_ = 0;
     std::int32_t yearLength_ = 0;
     std::vector<std::optional<TimeKey>> firsts_;  // of each holder: where it begins, wrapped
+    std::vector<KeptSplit> kept_;
 };
 
 // The person's marks on rows that go, given to new rows named alike (shot, time, type,
 // value). Only a reject is the person's own: the adjustment writes Good on every row it used.
 class MarkCarrier {
 public:
+    // Marks are numbered from 0 in the order they are added, others included.
     void Add(std::uint64_t identity, ObservationStatus status);
     // The status a new row of that identity starts with: the mark, once, or its own.
     ObservationStatus Take(std::uint64_t identity, ObservationStatus own);
+    // The numbers of the marks no row took, in order.
+    std::vector<std::size_t> Left() const;
 
 private:
-    std::unordered_multimap<std::uint64_t, ObservationStatus> marks_;
+    struct Mark {
+        ObservationStatus status;
+        std::size_t number;
+    };
+    std::unordered_multimap<std::uint64_t, Mark> marks_;
+    std::size_t added_ = 0;
+};
+
+// A person's mark on a row that goes: the row's identity (ObservationIdentityDigest), its
+// record (ObservationRecordDigest) and the mark.
+struct GoingMark {
+    std::uint64_t identity = 0;
+    ObservationStatus status = ObservationStatus::Default;
+    std::uint64_t record = 0;
 };
 
 // A record of the list that a point's new rows can go to.
@@ -206,6 +239,7 @@ struct PlannedRows {
     std::int32_t index = 0;      // its index, which every row carries
     bool storedBefore = false;   // it held a row before these: it is solved again
     bool keepsPositions = false; // it gets no position observations: the point's stay where they are
+    std::optional<KeptSplit> split;  // the kept split it is made again from, which it begins at
     std::vector<FB_struct> rows; // in the file's order, each with the mark it starts with
 };
 
@@ -216,8 +250,10 @@ struct PointInput {
     bool knownIndexes = true;             // see StoredRows
     std::int32_t yearLength = 365;
     bool positioned = false;              // a holder has position observations stored
-    // The person's marks on the rows that go: each row's identity digest and status.
-    std::vector<std::pair<std::uint64_t, ObservationStatus>> goingMarks;
+    bool pointPositioned = false;         // a receiver of the point has, where kept splits are given
+    // The person's marks on the rows that go.
+    std::vector<GoingMark> goingMarks;
+    std::vector<KeptSplit> keptSplits;    // the point's kept splits
     std::vector<std::vector<FB_struct>> staged;  // the rows of each of the change's staged groups
     RecordFinder find;
     std::size_t listSize = 0;             // where records made for the point are appended
@@ -233,6 +269,12 @@ struct PointPlan {
     std::vector<NewRecord> newRecords;
     std::vector<std::vector<PlannedRows>> groups;
     bool complete = true;
+    // The going marks (their places in PointInput::goingMarks) that no new row took: kept
+    // until their rows come back. Those whose record a new row gives another value (picked
+    // again) are dropped from it, which the read tells: the new value starts usable, and only
+    // the old value given again takes the mark, as a fresh read with the person's marks would.
+    std::vector<std::size_t> keptMarks;
+    std::size_t droppedMarks = 0;
 };
 
 PointPlan PlanPoint(const PointChange& change, PointInput input);

@@ -12,6 +12,7 @@
 #include "import/Fileobservationbatches.h"
 #include "import/Inputfiles.h"
 #include "import/reread/Keptmarks.h"
+#include "import/reread/Keptsplits.h"
 #include "import/reread/Observationcontent.h"
 
 namespace Reread {
@@ -50,6 +51,10 @@ Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
     : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
       step_(rows.Step()), yearLength_(yearLength), blocks_(rows.Manager(), yearLength)
 {
+    // Unknown, every row counts as one the import found.
+    std::int32_t lastReceiver = 0;
+    if (!manager_.IsOpen() || !manager_.LastRowIds(importLastRow_, lastReceiver))
+        importLastRow_ = std::numeric_limits<std::int32_t>::max();
 }
 
 void Storer::Prepare(const file_attributes_struct& file)
@@ -371,6 +376,8 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
     std::map<std::int32_t, std::set<std::int32_t>> held = pairing_.Held();
     std::map<std::int32_t, std::set<std::int32_t>> kept = pairing_.Kept();
     blocks_.NoteKept(held, kept);
+    if (!ReadKeptSplits(manager_, keptSplits_))
+        return false;
 
     bool ok = true;
     bool markedNotRead = false;
@@ -410,13 +417,23 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                         // fresh read with the split made again.
                         ok = ok && AddOtherFilesHolder(i, holders);
                 }
-                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, unsolved,
-                                      keepTheirFiles);
+                // A split's index that an earlier file of this import left without rows still
+                // begins its span: it goes with the indexes the point's other receivers hold.
+                std::set<std::int32_t> pointFileIndexes;
+                for (const Holder& h : holders)
+                    pointFileIndexes.insert(h.fileIndexes.begin(), h.fileIndexes.end());
+                for (Holder& h : holders)
+                    if (h.fileIndexes.empty())
+                        h.fileIndexes = pointFileIndexes;
+                ok = ok && ApplyPoint(file, changed[end], change, std::move(holders), pointIndexes, pointMembers,
+                                      unsolved, keepTheirFiles);
             }
             ok = ok && manager_.MarkReceiversUnsolved(std::vector<std::int32_t>(unsolved.begin(), unsolved.end()));
             ok = ok && transaction.Commit();
         }
         rows_.EndCommit(ok, lastReceiver);
+        marksDropped_ += ok ? marksDroppedInCommit_ : 0;
+        marksDroppedInCommit_ = 0;
         if (!ok)
             break;
         markedNotRead = true;
@@ -439,7 +456,7 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
     if (!manager_.VisitReceiverObservations(r.id, -1, DB::FBContentColumns(),
                                             [&](const FB_struct& fb) { fileIndexes.insert(fb.file_index); }))
         return false;
-    if (!fileIndexes.empty())
+    if (!fileIndexes.empty() || SplitStartOf(r))
         holders.push_back({position, std::move(fileIndexes), {}, r.sps_index, {}, SplitStartOf(r)});
     return true;
 }
@@ -448,7 +465,8 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
 // the plan stored. The stored receivers whose rows changed join unsolved.
 bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                         std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                        std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles)
+                        const std::vector<std::size_t>& members, std::set<std::int32_t>& unsolved,
+                        std::set<std::int32_t>& keepTheirFiles)
 {
     PointInput input;
     input.holders = std::move(holders);
@@ -456,12 +474,18 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
     input.knownIndexes = knowIndexes_;
     input.yearLength = yearLength_;
     input.listSize = transponders_.size();
+    if (const auto found = keptSplits_.find(point); found != keptSplits_.end())
+        input.keptSplits = found->second;
     input.find = [&](std::int32_t index) -> std::optional<ListRecord> {
         const auto found = list_.RecordOf({point.first, point.second, index}, rows_.FileStart());
         if (!found)
             return std::nullopt;
         return ListRecord{*found, transponders_[*found].id > 0};
     };
+    // Where a kept split is made again, the point's position observations may be another
+    // index's, which holds no row of this file.
+    for (std::size_t k = 0; k < members.size() && !input.keptSplits.empty() && !input.pointPositioned; ++k)
+        input.pointPositioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     if (!ReadPoint(file, change, input))
         return false;
     PointPlan plan = PlanPoint(change, std::move(input));
@@ -481,7 +505,7 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
     goingMarked_.clear();
     for (const Holder& h : input.holders)
         input.positioned = input.positioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
-    if (PointRouting::NeedsTimes(input.holders, change, input.knownIndexes))
+    if (PointRouting::NeedsTimes(input.holders, change, input.knownIndexes, !input.keptSplits.empty()))
         for (Holder& h : input.holders)
             if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                     [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
@@ -496,26 +520,27 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
             continue;
         const std::set<std::int32_t> going(ids.begin(), ids.end());
         for (const FB_struct& fb : marked)
-            if (going.count(fb.id)) {
-                input.goingMarks.emplace_back(ObservationIdentityDigest(fb, yearLength_), fb.status);
-                goingMarked_.push_back(fb);
-            }
+            if (going.count(fb.id))
+                AddGoingMark(fb, input);
     }
     for (const auto& [receiver, count] : change.removedWhole)
         if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
                                                           [&](const FB_struct& fb) {
-                                                              if (fb.id > countedUpTo_)
-                                                                  return;
-                                                              input.goingMarks.emplace_back(
-                                                                  ObservationIdentityDigest(fb, yearLength_),
-                                                                  fb.status);
-                                                              goingMarked_.push_back(fb);
+                                                              if (fb.id <= countedUpTo_)
+                                                                  AddGoingMark(fb, input);
                                                           }))
             return false;
     for (const auto& [group, index] : change.staged)
         if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
             return false;
     return true;
+}
+
+void Storer::AddGoingMark(const FB_struct& fb, PointInput& input)
+{
+    input.goingMarks.push_back(
+        {ObservationIdentityDigest(fb, yearLength_), fb.status, ObservationRecordDigest(fb, yearLength_)});
+    goingMarked_.push_back(fb);
 }
 
 // A point's plan carried out: nothing decided here. The rows that go of a receiver that
@@ -525,10 +550,6 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
                         std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles)
 {
     unsolved.insert(plan.losing.begin(), plan.losing.end());
-    // Marks no new row of this point takes now wait for their rows in a later file or import.
-    if (!KeepMarks(manager_, goingMarked_))
-        return false;
-    goingMarked_.clear();
     for (const NewRecord& made : plan.newRecords)
         AppendRecordLike(transponders_[made.model], made.index, file);
     std::map<std::int32_t, std::vector<OverRow>> going;
@@ -536,9 +557,20 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
     if (!SortGoingRows(file, change, plan, going, deleted))
         return false;
     std::map<std::int32_t, std::size_t> used;
+    std::vector<std::int64_t> splitsGiven;
     for (std::vector<PlannedRows>& group : plan.groups)
         for (PlannedRows& rows : group) {
             receiver_struct& r = transponders_[rows.position];
+            // The index a kept split made, made again: it begins where the person split.
+            if (rows.split) {
+                if (r.split_day < 0) {
+                    r.split_day = rows.split->start.first;
+                    r.split_time = rows.split->start.second;
+                    if (r.id > 0 && !manager_.WriteReceiver(r, false, false))
+                        return false;
+                }
+                splitsGiven.push_back(rows.split->id);
+            }
             std::span<const OverRow> over;
             if (const auto found = going.find(r.id); r.id > 0 && found != going.end())
                 over = std::span<const OverRow>(found->second).subspan(used[r.id]);
@@ -575,7 +607,20 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
         for (std::size_t k = used[receiver]; k < rows.size(); ++k)
             deleted.push_back(rows[k].id);
     std::sort(deleted.begin(), deleted.end());
-    return manager_.DeleteObservationRows(deleted);
+    if (!manager_.DeleteObservationRows(deleted))
+        return false;
+    std::sort(splitsGiven.begin(), splitsGiven.end());
+    splitsGiven.erase(std::unique(splitsGiven.begin(), splitsGiven.end()), splitsGiven.end());
+    if (!DropKeptSplits(manager_, splitsGiven))
+        return false;
+    // Marks no new row of this point took wait for their rows in a later file or import,
+    // beside what the point holds now; those of records picked again are counted as dropped.
+    std::vector<FB_struct> keeping;
+    for (const std::size_t k : plan.keptMarks)
+        keeping.push_back(goingMarked_[k]);
+    goingMarked_.clear();
+    marksDroppedInCommit_ += plan.droppedMarks;
+    return KeepMarks(manager_, keeping, importLastRow_, yearLength_);
 }
 
 // The rows of the file that go: by receiver (going, in id order, each with the class the
@@ -739,6 +784,7 @@ void Storer::End()
     blocks_.Clear();
     blocksDropped_ = false;
     nextSkip_ = 0;
+    keptSplits_.clear();
 }
 
 }  // namespace Reread

@@ -68,6 +68,9 @@ public:
     // list does not keep them. Once every file is read.
     void DropUnstoredRecords();
 
+    // The person's rejects dropped as their records were picked again, in the whole import.
+    std::size_t MarksDropped() const { return marksDropped_; }
+
 private:
     bool Begin(const file_attributes_struct& file);
     // Stored rows read on until count of them are read, or all.
@@ -84,8 +87,10 @@ private:
     bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
                     std::vector<Holder> holders, const std::set<std::int32_t>& pointIndexes,
-                    std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
+                    const std::vector<std::size_t>& members, std::set<std::int32_t>& unsolved,
+                    std::set<std::int32_t>& keepTheirFiles);
     bool ReadPoint(const file_attributes_struct& file, const PointChange& change, PointInput& input);
+    void AddGoingMark(const FB_struct& fb, PointInput& input);
     bool StorePoint(const file_attributes_struct& file, const PointChange& change, PointPlan& plan,
                     std::set<std::int32_t>& unsolved, std::set<std::int32_t>& keepTheirFiles);
     bool SortGoingRows(const file_attributes_struct& file, const PointChange& change, const PointPlan& plan,
@@ -131,6 +136,12 @@ private:
     std::size_t pointsLeft_ = 0;
     std::set<TransponderKey> unstored_;
     std::vector<FB_struct> goingMarked_;               // the point's going rows that hold a person's mark
+    std::map<Point, std::vector<KeptSplit>> keptSplits_;  // as the file's changes began
+    // The import's: the last row stored before it (every later row it added has a higher id),
+    // and the rejects it dropped.
+    std::int32_t importLastRow_ = 0;
+    std::size_t marksDropped_ = 0;
+    std::size_t marksDroppedInCommit_ = 0;
 };
 
 }  // namespace Reread

@@ -98,7 +98,8 @@ struct RouteCase {
     bool knownIndexes;
     std::int32_t rowIndex;
     TimeKey rowTime;
-    Destination expected;  // a holder, or the list's record of an index
+    Destination expected;  // a holder, or the list's record of an index (a kept split's)
+    std::vector<KeptSplit> kept = {};
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
@@ -112,11 +113,12 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
     std::set<std::int32_t> pointIndexes;
     for (const Holder& h : c.holders)
         pointIndexes.insert(h.index);
-    const PointRouting routing(c.holders, change, c.knownIndexes, 365, pointIndexes);
+    const PointRouting routing(c.holders, change, c.knownIndexes, 365, pointIndexes, c.kept);
     const Destination got = routing.Target(c.rowIndex, c.rowTime);
     EXPECT_EQ(got.holder, c.expected.holder);
     if (!c.expected.holder) {
         EXPECT_EQ(got.index, c.expected.index);
+        EXPECT_EQ(got.split, c.expected.split);
     }
 }
 
@@ -125,12 +127,18 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
 const std::vector<TimeKey> Early{{100, 10.0}, {101, 20.0}};
 const std::vector<TimeKey> Late{{102, 5.0}, {103, 1.0}};
 
-Destination Held(std::size_t position) { return {position, 0}; }
-Destination Record(std::int32_t index) { return {std::nullopt, index}; }
+Destination Held(std::size_t position) { return {position, 0, {}}; }
+Destination Record(std::int32_t index) { return {std::nullopt, index, {}}; }
 
 // Holders of index 1 whose rows the file gave index 1: the first, and the person's split.
-Holder First(std::set<std::int32_t> kept = {1}) { return {0, {1}, Early, 1, std::move(kept)}; }
-Holder Split(std::set<std::int32_t> kept = {1}) { return {1, {1}, Late, 2, std::move(kept)}; }
+Holder First(std::set<std::int32_t> kept = {1}) { return {0, {1}, Early, 1, std::move(kept), {}}; }
+Holder Split(std::set<std::int32_t> kept = {1}) { return {1, {1}, Late, 2, std::move(kept), {}}; }
+// The person's split as it is kept: from day 102, whichever of its rows the file still gives.
+constexpr TimeKey SplitStart{102, 0.0};
+Holder SplitFrom(std::size_t position, std::vector<TimeKey> times) { return {position, {1}, times, 2, {1}, SplitStart}; }
+// The split's index lost every row for a while: its split kept.
+const KeptSplit KeptSecond{7, 2, SplitStart};
+Destination MadeAgain(const KeptSplit& k) { return {std::nullopt, k.index, k}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RereadRouting,
@@ -171,7 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"WithoutKnownIndexesASplitKeepsItsTimeSpans", {{0, {-1}, Early, 1, {}}, {1, {-1}, Late, 2, {}}},
                   {1}, false, 1, {103, 0}, Held(1)},
         RouteCase{"WithoutKnownIndexesSeveralIndexesGoToTheirRecords", {{0, {-1}, {}, 1, {}}}, {1, 2}, false, 1,
-                  {100, 0}, Record(1)}),
+                  {100, 0}, Record(1)},
+        // The split's index lost all its rows for a run: its rows back make it again, at its
+        // start, however many of them come back.
+        RouteCase{"AKeptSplitTakesTheRowsOfItsSpanBack", {First()}, {1}, true, 1, {102, 9.0}, MadeAgain(KeptSecond),
+                  {KeptSecond}},
+        RouteCase{"AKeptSplitTakesARowAtItsStart", {First()}, {1}, true, 1, SplitStart, MadeAgain(KeptSecond),
+                  {KeptSecond}},
+        RouteCase{"ARowBeforeAKeptSplitGoesToTheFirst", {First()}, {1}, true, 1, {101, 30.0}, Held(0), {KeptSecond}},
+        // The whole point gone for a run: the early rows go to the file's index, the later
+        // ones make the split's again.
+        RouteCase{"AKeptSplitOfAPointGoneWhole", {}, {1}, true, 1, {103, 0}, MadeAgain(KeptSecond), {KeptSecond}},
+        RouteCase{"AnEarlyRowOfAPointGoneWholeGoesToItsRecord", {}, {1}, true, 1, {100, 0}, Record(1), {KeptSecond}},
+        // The first index lost all its rows: the split's index keeps its span, and an early row
+        // makes the first again instead of joining the split.
+        RouteCase{"ARowBeforeASplitWhoseFirstIndexWentGoesToItsRecord", {SplitFrom(1, Late)}, {1}, true, 1,
+                  {100, 0}, Record(1)},
+        RouteCase{"ARowOfASplitWhoseFirstIndexWentStaysWithIt", {SplitFrom(1, Late)}, {1}, true, 1, {103, 5.0},
+                  Held(1)},
+        // A split that holds rows before its start (given them before) keeps them coming.
+        RouteCase{"ASplitHoldingEarlierRowsTakesEarlierRows", {SplitFrom(1, Early)}, {1}, true, 1, {99, 0},
+                  Held(1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RereadRouting, ASplitAcrossTheYearsEndSortsTheNewYearLast)
@@ -276,6 +304,145 @@ TEST(RereadPointPlan, AnIndexThePointLacksGetsARecordLikeTheFilesOwnWhichLaterRo
     ASSERT_EQ(plan.groups[2].size(), 1u);
     EXPECT_EQ(plan.groups[2][0].position, 7u);
     EXPECT_TRUE(plan.groups[2][0].storedBefore);
+}
+
+TEST(RereadRouting, RowsGoByTimeWhereASplitBeganAReceiverOrAKeptSplitFollowsIt)
+{
+    const PointChange change = ChangeGiving({1});
+    EXPECT_FALSE(PointRouting::NeedsTimes({First()}, change, true));
+    EXPECT_TRUE(PointRouting::NeedsTimes({First()}, change, true, true));
+    EXPECT_TRUE(PointRouting::NeedsTimes({SplitFrom(0, Late)}, change, true));
+    EXPECT_TRUE(PointRouting::NeedsTimes({First(), Split()}, change, true));
+    EXPECT_FALSE(PointRouting::NeedsTimes({}, change, true, true));
+}
+
+TEST(RereadPointPlan, AKeptSplitsRowsMakeItsIndexAgainWithoutPositionsOfItsOwn)
+{
+    // The person split 1001/2003 at day 102; its index 2 lost every row for a run. Now the
+    // file gives rows of both spans again.
+    const PointChange change = ChangeGiving({1});
+    for (const bool positioned : {true, false}) {
+        SCOPED_TRACE(positioned ? "the first index stored with its positions" : "the whole point gone");
+        PointInput input;
+        if (positioned)
+            input.holders = {First()};
+        input.pointIndexes = {1};
+        input.positioned = positioned;
+        input.keptSplits = {KeptSecond};
+        input.staged = {{Row(101, 50.0, 1.0, 1), Row(102, 0.0, 2.0, 1), Row(103, 0.0, 3.0, 1)}};
+        input.find = Finds({{1, {0, positioned}}});
+        input.listSize = 5;
+        const PointPlan plan = PlanPoint(change, std::move(input));
+        ASSERT_TRUE(plan.complete);
+        ASSERT_EQ(plan.newRecords.size(), 1u);
+        EXPECT_EQ(plan.newRecords[0].index, 2);
+        EXPECT_EQ(plan.newRecords[0].model, 0u);
+        ASSERT_EQ(plan.groups.size(), 1u);
+        ASSERT_EQ(plan.groups[0].size(), 2u);
+        const PlannedRows& first = plan.groups[0][0];
+        EXPECT_EQ(first.position, 0u);
+        EXPECT_FALSE(first.split);
+        ASSERT_EQ(first.rows.size(), 1u);
+        const PlannedRows& made = plan.groups[0][1];
+        EXPECT_EQ(made.position, 5u);
+        EXPECT_EQ(made.index, 2);
+        EXPECT_EQ(made.split, std::optional<KeptSplit>(KeptSecond));
+        EXPECT_FALSE(made.storedBefore);
+        // The split gave its index none: the first index's stay, or come with its rows.
+        EXPECT_TRUE(made.keepsPositions);
+        ASSERT_EQ(made.rows.size(), 2u);
+        EXPECT_EQ(made.rows[0].Tindex, 2);
+    }
+}
+
+// The kept split's index is another receiver's now (the file gives that index to records of
+// its own): the split's rows stay with the index they were split from, apart from it.
+TEST(RereadPointPlan, AKeptSplitWhoseIndexAnotherReceiverHoldsIsNotMadeAgain)
+{
+    PointInput input;
+    input.holders = {First()};
+    input.pointIndexes = {1, 2};
+    input.keptSplits = {KeptSecond};
+    input.staged = {{Row(103, 0.0, 3.0, 1)}};
+    input.find = Finds({{1, {0, true}}, {2, {3, true}}});
+    const PointPlan plan = PlanPoint(ChangeGiving({1}), std::move(input));
+    ASSERT_TRUE(plan.complete);
+    EXPECT_TRUE(plan.newRecords.empty());
+    ASSERT_EQ(plan.groups.size(), 1u);
+    ASSERT_EQ(plan.groups[0].size(), 1u);
+    EXPECT_EQ(plan.groups[0][0].position, 0u);
+    EXPECT_FALSE(plan.groups[0][0].split);
+}
+
+// Only the split's rows come back: its index gets the point's position observations unless
+// another index of the point holds them (one that holds rows of other files only).
+TEST(RereadPointPlan, AKeptSplitAloneAtItsPointGetsThePointsPositions)
+{
+    for (const bool elsewhere : {false, true}) {
+        PointInput input;
+        input.pointPositioned = elsewhere;
+        input.keptSplits = {KeptSecond};
+        input.staged = {{Row(103, 0.0, 3.0, 1)}};
+        input.find = Finds({{1, {0, elsewhere}}});
+        const PointPlan plan = PlanPoint(ChangeGiving({1}), std::move(input));
+        ASSERT_TRUE(plan.complete);
+        ASSERT_EQ(plan.groups.size(), 1u);
+        ASSERT_EQ(plan.groups[0].size(), 1u);
+        EXPECT_TRUE(plan.groups[0][0].split);
+        EXPECT_EQ(plan.groups[0][0].keepsPositions, elsewhere);
+    }
+}
+
+// Two rejected picks go: the record of the first is picked again (same shot, time and type,
+// another value), the second's is gone for a while. The first reject is dropped from the
+// record, whose new row starts usable, and waits for its old value as the second waits for
+// its row.
+TEST(RereadPointPlan, ARejectWhoseRecordIsPickedAgainIsDroppedAndOneWhoseRecordWentIsKept)
+{
+    PointChange change = ChangeGiving({1});
+    change.removed = {{10, {101, 102}}};
+    const FB_struct picked = Row(100, 10.0, 1.5, 1);
+    const FB_struct gone = Row(100, 20.0, 2.5, 1);
+    FB_struct pickedAgain = picked;
+    pickedAgain.observed = 1.75;
+    PointInput input;
+    input.holders = {{4, {1}, {}, 1, {1}, {}}};
+    input.pointIndexes = {1};
+    for (const FB_struct& fb : {picked, gone})
+        input.goingMarks.push_back(
+            {ObservationIdentityDigest(fb, 365), ObservationStatus::Reject, ObservationRecordDigest(fb, 365)});
+    input.staged = {{pickedAgain}};
+    const PointPlan plan = PlanPoint(change, std::move(input));
+    ASSERT_TRUE(plan.complete);
+    EXPECT_EQ(plan.droppedMarks, 1u);
+    EXPECT_EQ(plan.keptMarks, (std::vector<std::size_t>{0, 1}));
+    ASSERT_EQ(plan.groups.size(), 1u);
+    ASSERT_EQ(plan.groups[0].size(), 1u);
+    ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
+    EXPECT_EQ(plan.groups[0][0].rows[0].status, ObservationStatus::Default);
+
+    // The file gave the record twice, both copies rejected; both go and one comes back as it
+    // was: it takes one reject, and the other waits for its copy (none is picked again).
+    PointInput twice;
+    twice.holders = {{4, {1}, {}, 1, {1}, {}}};
+    for (int copy = 0; copy < 2; ++copy)
+        twice.goingMarks.push_back(
+            {ObservationIdentityDigest(gone, 365), ObservationStatus::Reject, ObservationRecordDigest(gone, 365)});
+    twice.staged = {{gone}};
+    const PointPlan waiting = PlanPoint(change, std::move(twice));
+    EXPECT_EQ(waiting.droppedMarks, 0u);
+    EXPECT_EQ(waiting.keptMarks.size(), 1u);
+
+    // The same record given again unchanged in another row takes its reject: nothing is kept.
+    PointInput again;
+    again.holders = {{4, {1}, {}, 1, {1}, {}}};
+    again.goingMarks.push_back(
+        {ObservationIdentityDigest(picked, 365), ObservationStatus::Reject, ObservationRecordDigest(picked, 365)});
+    again.staged = {{picked}};
+    const PointPlan carried = PlanPoint(change, std::move(again));
+    EXPECT_EQ(carried.droppedMarks, 0u);
+    EXPECT_TRUE(carried.keptMarks.empty());
+    EXPECT_EQ(carried.groups[0][0].rows[0].status, ObservationStatus::Reject);
 }
 
 TEST(RereadPointPlan, ARowWithNoReceiverLeavesThePlanIncomplete)
