@@ -123,8 +123,9 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
     return RunRead([&] {
         // One pass in the order of the ids; the rows between the ranges are passed over.
         auto rows = database_->GetConnection()->Query(
-            "select id, receiver_id, file_index, type = ? or type = ? from fb where file_id = ? and id between ? and ? "
-            "order by id",
+            // Absent values as the pass takes them, so that a row costs no look at its nulls.
+            "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), type = ? or type = ? from fb "
+            "where file_id = ? and id between ? and ? order by id",
             DB::SQLiteFilter("", {'E', 'N', fileId, first, last}));
         std::size_t next = 0;
         std::vector<std::size_t> open;  // the ranges that hold the row
@@ -138,7 +139,7 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
                 for (; next < ranges.size() && ranges[next].first <= id; ++next)
                     if (ranges[next].second >= id)
                         open.push_back(next);
-                const std::int32_t receiver = rows->IsNull(1) ? 0 : rows->GetInt(1);
+                const std::int32_t receiver = rows->GetInt(1);
                 // The position observations' indexes are not the file's.
                 const bool observation = rows->GetInt(3) == 0;
                 if (counts && observation) {
@@ -149,7 +150,7 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
                     runOf = receiver;
                     ++run;
                 }
-                const std::int32_t index = rows->IsNull(2) ? -1 : rows->GetInt(2);
+                const std::int32_t index = rows->GetInt(2);
                 for (const std::size_t k : open) {
                     FileRowRange& range = held[k];
                     ++range.rows;

@@ -30,45 +30,69 @@ enum class Scan { Empty, Bad, Number, OutOfRange };
 // Smaller magnitudes than this are no measurement but corruption (subnormals among them).
 constexpr double SmallestValue = 1e-30;
 
+// Exact powers of ten as doubles: a decimal of at most 15 digits divided by one of them is
+// the correctly rounded value, as the general conversion gives it.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool AllWhiteSpace(const char* at, const char* end)
+{
+    for (; at < end; ++at)
+        if (!Utils::IsWhiteSpace(*at)) return false;
+    return true;
+}
+
 // The longest decimal number at the start of the text after leading blanks ("." as the
 // separator, optional sign and exponent); no hexadecimal, infinity or NaN.
 Scan ScanReal(std::string_view text, double& value)
 {
-    std::size_t i = 0;
-    while (i < text.size() && Utils::IsBlank(text[i])) ++i;
-    if (Trim(text.substr(i)).empty()) return Scan::Empty;
-    const std::size_t begin = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && Utils::IsBlank(*at)) ++at;
+    const char* const begin = at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    // Digits of up to 15 are read whole on the way: most fields are such numbers.
+    std::int64_t whole = 0;
+    std::size_t digits = 0, decimals = 0;
+    while (at < end && IsDigit(*at)) {
+        whole = digits < 15 ? whole * 10 + (*at - '0') : whole;
+        ++at, ++digits;
     }
-    if (digits == 0) return Scan::Bad;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j])) ++j;
-            i = j;
+    const bool point = at < end && *at == '.';
+    if (point) {
+        ++at;
+        while (at < end && IsDigit(*at)) {
+            whole = digits < 15 ? whole * 10 + (*at - '0') : whole;
+            ++at, ++digits, ++decimals;
+        }
+    }
+    if (digits == 0) return AllWhiteSpace(begin, end) ? Scan::Empty : Scan::Bad;
+    bool exponent = false;
+    if (at < end && (*at == 'e' || *at == 'E')) {
+        const char* e = at + 1;
+        if (e < end && (*e == '+' || *e == '-')) ++e;
+        if (e < end && IsDigit(*e)) {
+            while (e < end && IsDigit(*e)) ++e;
+            at = e;
+            exponent = true;
         }
     }
     // The whole field or nothing: "214.10427.5x" or "10<NUL>2" is no number.
-    if (!Trim(text.substr(i)).empty()) return Scan::Bad;
-    // Whole numbers of up to 15 digits (most keys) are exact as read digit by digit.
-    if (digits == i - begin - (text[begin] == '+' || text[begin] == '-' ? 1 : 0) && digits <= 15) {
-        std::int64_t whole = 0;
-        for (std::size_t k = i - digits; k < i; ++k) whole = whole * 10 + (text[k] - '0');
-        value = text[begin] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+    if (!AllWhiteSpace(at, end)) return Scan::Bad;
+    // Up to 15 digits without an exponent are exact as read digit by digit.
+    if (!exponent && digits <= 15) {
+        const double magnitude = point ? static_cast<double>(whole) / ExactPowersOfTen[decimals]
+                                       : static_cast<double>(whole);
+        value = negative ? -magnitude : magnitude;
         return Scan::Number;
     }
-    std::size_t from = begin;
-    if (text[from] == '+') ++from;
+    const char* from = begin;
+    if (*from == '+') ++from;
     double result = 0.0;
-    const auto [end, error] = std::from_chars(text.data() + from, text.data() + i, result);
+    const auto [stop, error] = std::from_chars(from, at, result);
     if (error == std::errc::result_out_of_range) return Scan::OutOfRange;
-    if (error != std::errc() || end != text.data() + i || !std::isfinite(result)) return Scan::Bad;
+    if (error != std::errc() || stop != at || !std::isfinite(result)) return Scan::Bad;
     if (result != 0.0 && std::fabs(result) < SmallestValue) return Scan::OutOfRange;
     value = result;
     return Scan::Number;
@@ -170,13 +194,72 @@ std::string QuotedField(std::string_view text)
     return Quoted(Utils::ToUtf8Text(text.substr(0, Shown)) + "...");
 }
 
+// The fields a delimited record is cut into, held without an allocation for formats of up
+// to Inline fields: the readers cut millions of records.
+class FieldViews {
+public:
+    FieldViews() = default;
+    FieldViews(const FieldViews&) = delete;
+    FieldViews& operator=(const FieldViews&) = delete;
+
+    void push_back(std::string_view field)
+    {
+        if (size_ < Inline) {
+            inline_[size_] = {field.data(), field.size()};
+        } else {
+            if (size_ == Inline)
+                for (const Piece& piece : inline_) spill_.emplace_back(piece.data, piece.size);
+            spill_.push_back(field);
+        }
+        ++size_;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view operator[](std::size_t i) const
+    {
+        return size_ <= Inline ? std::string_view(inline_[i].data, inline_[i].size) : spill_[i];
+    }
+    std::string_view back() const { return (*this)[size_ - 1]; }
+
+private:
+    static constexpr std::size_t Inline = 24;
+    struct Piece {
+        const char* data;
+        std::size_t size;
+    };
+    Piece inline_[Inline];  // the first size_ are set
+    std::vector<std::string_view> spill_;
+    std::size_t size_ = 0;
+};
+
+// Hours, minutes and seconds of a clock of digits alone, "hh:mm:ss" or "hhmmss": the form
+// nearly every record gives, read without the general clock rule (which takes it as it is).
+bool DigitClock(std::string_view clock, int& hours, int& minutes, int& seconds)
+{
+    char d[6];
+    if (clock.size() == 8 && clock[2] == ':' && clock[5] == ':') {
+        d[0] = clock[0], d[1] = clock[1], d[2] = clock[3], d[3] = clock[4], d[4] = clock[6], d[5] = clock[7];
+    } else if (clock.size() == 6) {
+        for (std::size_t k = 0; k < 6; ++k) d[k] = clock[k];
+    } else {
+        return false;
+    }
+    for (const char c : d)
+        if (!IsDigit(c)) return false;
+    hours = (d[0] - '0') * 10 + (d[1] - '0');
+    minutes = (d[2] - '0') * 10 + (d[3] - '0');
+    seconds = (d[4] - '0') * 10 + (d[5] - '0');
+    return true;
+}
+
 // Cuts one record into the fields of its layout and converts them, remembering the first
 // thing that makes the record unusable.
 class RecordFields {
 public:
-    RecordFields(const fb_field_layout_struct& layout, std::string_view record) : layout_(layout)
+    RecordFields(const fb_field_layout_struct& layout, std::string_view record)
+        : layout_(layout), delimited_(layout.Delimited())
     {
-        if (!layout.Delimited()) {
+        if (!delimited_) {
             while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
             record_ = record;
             return;
@@ -195,7 +278,7 @@ public:
     bool Reaches(int letter) const
     {
         if (!layout_.Has(letter)) return true;
-        if (layout_.Delimited()) {
+        if (delimited_) {
             if (!IsKeyOrValueLetter(letter)) return true;
             const auto number = static_cast<std::size_t>(layout_.field[letter]);
             return number + 1 < fields_.size() || (number < fields_.size() && !Trim(fields_[number]).empty());
@@ -218,7 +301,7 @@ public:
     // format's is not read); its number and text.
     bool LastField(std::size_t& number, std::string_view& text) const
     {
-        if (!layout_.Delimited() || fields_.empty() || !lastIsRecordEnd_) return false;
+        if (!delimited_ || fields_.empty() || !lastIsRecordEnd_) return false;
         number = fields_.size() - 1;
         text = fields_.back();
         return true;
@@ -300,6 +383,13 @@ public:
         if (!Text(letter, text)) return false;
         const std::string_view clock = Trim(text);
         if (clock.empty()) return FailEmpty(letter);
+        int hours = 0, minutes = 0, secondsOfMinute = 0;
+        if (DigitClock(clock, hours, minutes, secondsOfMinute)) {
+            if (!Utils::IsClockTime(hours, minutes, secondsOfMinute))
+                return Fail(letter, text, "not a time of day (hh:mm:ss or hhmmss)");
+            value = hours * 3600 + minutes * 60 + secondsOfMinute;
+            return true;
+        }
         int seconds = -1;
         try {
             seconds = IsWholeClock(clock) ? Utils::ParseTimeOfDay(clock) : -1;
@@ -335,9 +425,26 @@ private:
     {
         const std::string_view delimiter = layout_.delimiter;
         const bool merge = layout_.format && layout_.format->Ignoreconsecdelim;
+        const auto count = static_cast<std::size_t>(std::max(layout_.format_length, 0));
+        if (delimiter.size() == 1 && !merge) {
+            // The common case, byte by byte: fields are short.
+            const char mark = delimiter.front();
+            const char* at = record_.data();
+            const char* const end = at + record_.size();
+            while (fields_.size() < count) {
+                const char* const first = at;
+                while (at < end && *at != mark) ++at;
+                fields_.push_back(std::string_view(first, static_cast<std::size_t>(at - first)));
+                if (at == end) {
+                    lastIsRecordEnd_ = true;
+                    break;
+                }
+                ++at;
+            }
+            return;
+        }
         std::size_t cursor = 0;
-        fields_.reserve(static_cast<std::size_t>(std::max(layout_.format_length, 0)));
-        while (fields_.size() < static_cast<std::size_t>(layout_.format_length)) {
+        while (fields_.size() < count) {
             const std::size_t next = delimiter.empty()       ? std::string_view::npos
                                      : delimiter.size() == 1 ? record_.find(delimiter.front(), cursor)
                                                              : record_.find(delimiter, cursor);
@@ -356,7 +463,7 @@ private:
     // The letter's text as far as the record gives it; empty where it gives none.
     std::string_view RawText(int letter) const
     {
-        if (layout_.Delimited()) {
+        if (delimited_) {
             const auto number = static_cast<std::size_t>(layout_.field[letter]);
             return number < fields_.size() ? fields_[number] : std::string_view();
         }
@@ -383,16 +490,14 @@ private:
     bool Text(int letter, std::string_view& text)
     {
         if (Failed() || !layout_.Has(letter)) return false;
-        if (layout_.Delimited()) {
+        if (delimited_) {
             const auto number = static_cast<std::size_t>(layout_.field[letter]);
             if (number < fields_.size()) {
                 text = fields_[number];
                 return true;
             }
         } else if (EndsInside(letter)) {
-            problem_ = "the record ends inside field " + Quoted(FormatLetters.substr(letter, 1)) + " (" +
-                       Location(letter) + ")";
-            return false;
+            return FailEndsInside(letter);
         } else if (Begun(letter)) {
             text = record_.substr(static_cast<std::size_t>(layout_.start[letter] - 1),
                                   static_cast<std::size_t>(std::max(layout_.width[letter], 0)));
@@ -400,18 +505,31 @@ private:
         }
         text = {};
         if (!IsKeyOrValueLetter(letter)) return true;
+        return FailEndsBefore(letter);
+    }
+
+    // The messages are made apart from the reading, which stays small: nearly every field is good.
+    [[gnu::noinline, gnu::cold]] bool FailEndsInside(int letter)
+    {
+        problem_ = "the record ends inside field " + Quoted(FormatLetters.substr(letter, 1)) + " (" +
+                   Location(letter) + ")";
+        return false;
+    }
+
+    [[gnu::noinline, gnu::cold]] bool FailEndsBefore(int letter)
+    {
         problem_ = "the record ends before field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ")";
         return false;
     }
 
-    bool FailEmpty(int letter)
+    [[gnu::noinline, gnu::cold]] bool FailEmpty(int letter)
     {
         problem_ = "field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) +
                    ") is empty, which is no number";
         return false;
     }
 
-    bool Fail(int letter, std::string_view text, const char* what)
+    [[gnu::noinline, gnu::cold]] bool Fail(int letter, std::string_view text, const char* what)
     {
         problem_ = "field " + Quoted(FormatLetters.substr(letter, 1)) + " (" + Location(letter) + ") holds " +
                    QuotedField(Trim(text)) + ", " + what;
@@ -420,7 +538,7 @@ private:
 
     std::string Location(int letter) const
     {
-        if (layout_.Delimited()) return "field " + std::to_string(layout_.field[letter] + 1);
+        if (delimited_) return "field " + std::to_string(layout_.field[letter] + 1);
         const int first = layout_.start[letter];
         const int last = first + std::max(layout_.width[letter], 1) - 1;
         return first == last ? "column " + std::to_string(first)
@@ -428,8 +546,9 @@ private:
     }
 
     const fb_field_layout_struct& layout_;
+    const bool delimited_;
     std::string_view record_;
-    std::vector<std::string_view> fields_;
+    FieldViews fields_;
     bool lastIsRecordEnd_ = false;  // the last field split off runs to the record's end
     std::string problem_;
 };

@@ -470,7 +470,10 @@ TEST_F(DataFormat, FieldsReadAsTheExactValueOfTheirText)
 {
     ASSERT_TRUE(Parse("rhx", Delimited, " "));
     for (const char* text : {"5006", "-0", "+0", "-12", "+12", "0000012", "99999999", "-99999999",
-                             "12345678", "1234567.8", "0.1", "-0.0", "1e3", "2.5E-3", "768.5"}) {
+                             "12345678", "1234567.8", "0.1", "-0.0", "1e3", "2.5E-3", "768.5", "0.3", "2.675",
+                             "900.4641", "-1251.1628", "99999999.9999999", "1234567.89012345", "12345678.90123456",
+                             "0.00000000000001", "0.000000000000001", "000000000000000000.5", ".5", "5.", "-.5",
+                             "+.25", "7.000000000000001", "0.1e1"}) {
         SCOPED_TRACE(text);
         const Extracted e = Extract(std::string("12 09:21:33 ") + text);
         ASSERT_TRUE(e.ok) << e.problem;
@@ -507,6 +510,10 @@ TEST_F(DataFormat, CorruptFieldsRefuseTheRecord)
         {"rhx", Delimited, "12 99:99:99 768.5", "field \"h\" (field 2) holds \"99:99:99\", not a time of day"},
         {"rhx", Delimited, "12 24:00:01 768.5", "not a time of day"},
         {"rhx", Delimited, "12 24:00:00 768.5", "field \"h\" (field 2) holds \"24:00:00\", not a time of day"},
+        {"rhx", Delimited, "12 09:2x:33 768.5", "field \"h\" (field 2) holds \"09:2x:33\", not a time of day"},
+        {"rhx", Delimited, "12 09-21-33 768.5", "not a time of day"},
+        {"rrrr hhhhhh xxxxx", Fixed, "0012 09a133 768.5", "not a time of day"},
+        {"rhx", Delimited, "12 092133 768.5", nullptr},
         {"rrrr hhhhhh xxxxx", Fixed, "0012 240000 768.5", "not a time of day"},
         {"rrrr hhhhhh xxxxx", Fixed, "0012 236000 768.5", "not a time of day"},
         {"rrrr hhhhhh xxxxx", Fixed, "0012 235959 768.5", nullptr},
@@ -747,6 +754,30 @@ TEST_F(DataFormat, FieldsBeyondTheRecordAreBoundsChecked)
     ASSERT_TRUE(e.ok) << e.problem;
     EXPECT_EQ(e.receiver.num, 200);
     EXPECT_EQ(e.obs.at(1).observed, 299);
+}
+
+// A record reads alike however many fields stand before the ones its format reads.
+TEST_F(DataFormat, DelimitedFieldsReadWhereverTheyStand)
+{
+    for (int before = 0; before <= 40; ++before) {
+        SCOPED_TRACE(before);
+        ASSERT_TRUE(Parse(std::string(static_cast<std::size_t>(before), '#') + "rhx", Delimited, ","));
+        FieldShapes shapes;
+        layout.shapes = &shapes;
+        std::string record;
+        for (int i = 0; i < before; ++i) record += std::to_string(i) + ",";
+        const Extracted e = Extract(record + "12,09:21:33,768.5");
+        ASSERT_TRUE(e.ok) << e.problem;
+        EXPECT_EQ(e.receiver.num, 12);
+        EXPECT_EQ(e.source.time, 33693);
+        EXPECT_EQ(e.obs.at(0).observed, 768.5);
+        // The record's last field, as the cut rule sees it, is the value's.
+        const Extracted cut = Extract(record + "12,09:21:33,76");
+        ASSERT_TRUE(cut.ok) << cut.problem;
+        EXPECT_TRUE(LastFieldShorterThanBefore(layout, record + "12,09:21:33,7"));
+        EXPECT_FALSE(LastFieldShorterThanBefore(layout, record + "12,09:21:33,71"));
+        layout.shapes = nullptr;
+    }
 }
 
 TEST_F(DataFormat, GpsTimeGivesDayAndSecondsOfDay)

@@ -188,13 +188,16 @@ std::size_t FormatFixedDotTo(char (&buffer)[FixedDotBufferSize], double value, i
         decimals = 0;
     // Whole numbers (most line and point numbers) without the general fixed-point
     // conversion, which is slow; -0 keeps its sign through the general path.
-    if (decimals <= 16 && std::fabs(value) < 1e15 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
-        char* end = std::to_chars(buffer, buffer + 20, static_cast<std::int64_t>(value)).ptr;
-        if (decimals > 0) {
-            *end++ = '.';
-            end = std::fill_n(end, decimals, '0');
+    if (decimals <= 16 && std::fabs(value) < 1e15) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value && !(value == 0.0 && std::signbit(value))) {
+            char* end = std::to_chars(buffer, buffer + 20, whole).ptr;
+            if (decimals > 0) {
+                *end++ = '.';
+                for (int k = 0; k < decimals; ++k) *end++ = '0';
+            }
+            return static_cast<std::size_t>(end - buffer);
         }
-        return static_cast<std::size_t>(end - buffer);
     }
     const auto [ptr, ec] = std::to_chars(buffer, buffer + FixedDotBufferSize, value, std::chars_format::fixed, decimals);
     if (ec != std::errc())
