@@ -31,10 +31,10 @@ void AddTable(DB::SQLite& connection)
 void DropForMovedPositions(DB::SQLite& connection, std::int32_t receiverId, std::int32_t fileId)
 {
     connection.Query(std::string("delete from ") + Table +
-                         " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
-                         " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
-                         " (type = ? or type = ?) and file_id <> ?))",
-                     DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
+                         " where file_id in (select file_id from fb where receiver_id = ? and " + DB::PositionRowSql() +
+                         " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and " +
+                         DB::PositionRowSql() + " and file_id <> ?))",
+                     DB::SQLiteFilter("", {receiverId, fileId, fileId, receiverId, fileId}));
 }
 
 }  // namespace FileRowBlocks
@@ -123,9 +123,9 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
     return RunRead([&] {
         // One pass in the order of the ids; the rows between the ranges are passed over.
         auto rows = database_->GetConnection()->Query(
-            "select id, receiver_id, file_index, type = ? or type = ? from fb where file_id = ? and id between ? and ? "
-            "order by id",
-            DB::SQLiteFilter("", {'E', 'N', fileId, first, last}));
+            "select id, receiver_id, file_index, " + DB::PositionRowSql() +
+                " from fb where file_id = ? and id between ? and ? order by id",
+            DB::SQLiteFilter("", {fileId, first, last}));
         std::size_t next = 0;
         std::vector<std::size_t> open;  // the ranges that hold the row
         // Rows come mostly receiver by receiver: counted by runs.
