@@ -164,7 +164,7 @@ std::vector<std::string> StaleBlocks(const Database& db)
     std::string columns = "fb.id, fb.receiver_id, fb.file_index";
     for (const std::string& c : StoredContentColumns())
         columns += ", fb." + c;
-    columns += ", fb.type in ('E', 'N'), r.linenum, r.num";
+    columns += ", " + DB::PositionRowSql("fb.type") + ", r.linenum, r.num";
     const int extra = 3 + static_cast<int>(StoredContentColumns().size());
     for (const Block& b : blocks) {
         sqlite3_stmt* s = nullptr;

@@ -528,9 +528,7 @@ bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPosi
             values.emplace_back(static_cast<long long>(last));
         }
         if (!withPositions) {
-            condition += " and type<>? and type<>?";
-            values.emplace_back('E');
-            values.emplace_back('N');
+            condition += " and " + DB::NotPositionRowSql();
         }
         const bool deleted = RunWrite([&] {
             if (database_->FB->DeleteWhere(DB::SQLiteDBFilter(condition, values)))
@@ -564,7 +562,7 @@ namespace {
 
 // Deletes up to limit rows of one file, those the condition picks, through the file's
 // index; answers how many went.
-std::int32_t DeleteFileRows(DB::SQLite& connection, const char* condition, const DB::SQLiteBindings& values,
+std::int32_t DeleteFileRows(DB::SQLite& connection, const std::string& condition, const DB::SQLiteBindings& values,
                             std::int32_t limit)
 {
     auto query = connection.GetCachedQuery(std::string("delete from fb where id in (select id from fb where file_id = ? ") +
@@ -583,8 +581,8 @@ bool DBManager::DeleteEarlierFileObservations(std::int32_t fileId, std::int32_t 
 {
     deleted = 0;
     const bool ok = RunWrite([&] {
-        deleted = DeleteFileRows(*database_->GetConnection(), "and id <= ? and type <> ? and type <> ?",
-                                 {fileId, lastId, 'E', 'N'}, limit);
+        deleted = DeleteFileRows(*database_->GetConnection(), "and id <= ? and " + DB::NotPositionRowSql(),
+                                 {fileId, lastId}, limit);
         return true;
     });
     if (!ok)
@@ -677,8 +675,8 @@ bool DBManager::ReceiversOfEarlierFileRows(std::int32_t fileId, std::int32_t las
     ids.clear();
     return RunRead([&] {
         ids = IdsOf(*database_->GetConnection(),
-                    "select distinct receiver_id from fb where file_id = ? and id <= ? and type <> ? and type <> ?",
-                    {fileId, lastId, 'E', 'N'});
+                    "select distinct receiver_id from fb where file_id = ? and id <= ? and " + DB::NotPositionRowSql(),
+                    {fileId, lastId});
         return true;
     });
 }
@@ -716,8 +714,8 @@ bool DBManager::VisitFileObservations(std::int32_t fileId, const std::vector<DB:
 {
     return RunRead([&] {
         VisitObservationRows(*database_->GetConnection(),
-                             SelectObservationColumns(columns, "fb") + " where file_id = ? and type <> ? and type <> ?",
-                             {fileId, 'E', 'N'}, columns, visit);
+                             SelectObservationColumns(columns, "fb") + " where file_id = ? and " + DB::NotPositionRowSql(),
+                             {fileId}, columns, visit);
         return true;
     });
 }
@@ -728,13 +726,13 @@ bool DBManager::VisitReceiverObservations(std::int32_t receiverId, std::int32_t 
 {
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        const std::string sql = SelectObservationColumns(columns, "fb") + " where receiver_id = ? and type <> ? and type <> ?";
+        const std::string sql = SelectObservationColumns(columns, "fb") + " where receiver_id = ? and " + DB::NotPositionRowSql();
         // Through the receiver's index alone: offered the file's too, the planner may take it
         // and pass every row of the file for each receiver.
         if (fileId < 0)
-            VisitObservationRows(connection, sql, {receiverId, 'E', 'N'}, columns, visit);
+            VisitObservationRows(connection, sql, {receiverId}, columns, visit);
         else
-            VisitObservationRows(connection, sql + " and +file_id = ?", {receiverId, 'E', 'N', fileId}, columns, visit);
+            VisitObservationRows(connection, sql + " and +file_id = ?", {receiverId, fileId}, columns, visit);
         return true;
     });
 }
@@ -750,8 +748,8 @@ bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std
                              SelectObservationColumns(columns, "fb") +
                                  " where receiver_id = ? and status = " +
                                  std::to_string(static_cast<std::int32_t>(status)) +
-                                 " and type <> ? and type <> ? and +file_id = ?",
-                             {receiverId, 'E', 'N', fileId}, columns, visit);
+                                 " and " + DB::NotPositionRowSql() + " and +file_id = ?",
+                             {receiverId, fileId}, columns, visit);
         return true;
     });
 }
@@ -788,8 +786,8 @@ bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t aft
 {
     return RunRead([&] {
         VisitObservationValues(*database_->GetConnection(), columns,
-                               "where file_id = ? and id > ? and id < ? and type <> ? and type <> ? order by id limit ?",
-                               {fileId, afterId, beforeId, 'E', 'N', limit}, visit);
+                               "where file_id = ? and id > ? and id < ? and " + DB::NotPositionRowSql() + " order by id limit ?",
+                               {fileId, afterId, beforeId, limit}, visit);
         return true;
     });
 }
@@ -801,8 +799,8 @@ bool DBManager::VisitReceiverFileObservationValues(std::int32_t receiverId, std:
     return RunRead([&] {
         // Through the receiver's index alone (VisitReceiverObservations).
         VisitObservationValues(*database_->GetConnection(), columns,
-                               "where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ? order by id",
-                               {receiverId, fileId, upToId, 'E', 'N'}, visit);
+                               "where receiver_id = ? and +file_id = ? and id <= ? and " + DB::NotPositionRowSql() + " order by id",
+                               {receiverId, fileId, upToId}, visit);
         return true;
     });
 }
@@ -814,8 +812,8 @@ bool DBManager::CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId
     return RunRead([&] {
         // Counted here: a group by would sort every row of the file first, in memory.
         auto rows = database_->GetConnection()->Query(
-            "select receiver_id from fb where file_id = ? and id <= ? and type <> ? and type <> ?",
-            DB::SQLiteFilter("", {fileId, upToId, 'E', 'N'}));
+            "select receiver_id from fb where file_id = ? and id <= ? and " + DB::NotPositionRowSql(),
+            DB::SQLiteFilter("", {fileId, upToId}));
         std::map<std::int32_t, std::int64_t> of;
         std::int32_t last = 0;
         std::int64_t run = 0;
@@ -840,8 +838,8 @@ bool DBManager::DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fil
 {
     return RunWrite([&] {
         database_->GetConnection()->Query(
-            "delete from fb where receiver_id = ? and +file_id = ? and id <= ? and type <> ? and type <> ?",
-            DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+            "delete from fb where receiver_id = ? and +file_id = ? and id <= ? and " + DB::NotPositionRowSql(),
+            DB::SQLiteFilter("", {receiverId, fileId, upToId}));
         return true;
     });
 }
@@ -852,9 +850,9 @@ bool DBManager::ReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, s
     rows.clear();
     return RunRead([&] {
         auto found = database_->GetConnection()->Query(
-            "select id, status, range_gated from fb where receiver_id = ? and +file_id = ? and id <= ? and "
-            "type <> ? and type <> ? order by id",
-            DB::SQLiteFilter("", {receiverId, fileId, upToId, 'E', 'N'}));
+            "select id, status, range_gated from fb where receiver_id = ? and +file_id = ? and id <= ? and " +
+                DB::NotPositionRowSql() + " order by id",
+            DB::SQLiteFilter("", {receiverId, fileId, upToId}));
         if (found)
             do {
                 rows.push_back({found->GetInt(0), MapCountClassOf(static_cast<ObservationStatus>(found->GetInt(1)),
@@ -880,9 +878,9 @@ bool DBManager::CountFileRowsWithoutIndex(std::int32_t fileId, std::int32_t afte
     count = 0;
     return RunRead([&] {
         count = database_->GetConnection()->ExecuteScalar(
-            "select count(*) from fb where file_id = ? and id > ? and id < ? and file_index < 0 and type <> ? and "
-            "type <> ?",
-            {fileId, afterId, beforeId, 'E', 'N'});
+            "select count(*) from fb where file_id = ? and id > ? and id < ? and file_index < 0 and " +
+                DB::NotPositionRowSql(),
+            {fileId, afterId, beforeId});
         return true;
     });
 }
@@ -940,8 +938,8 @@ bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int
 {
     return RunRead([&] {
         fileIds = IdsOf(*database_->GetConnection(),
-                        "select distinct file_id from fb where receiver_id = ? and type <> ? and type <> ?",
-                        {receiverId, 'E', 'N'});
+                        "select distinct file_id from fb where receiver_id = ? and " + DB::NotPositionRowSql(),
+                        {receiverId});
         return true;
     });
 }
@@ -954,8 +952,8 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
         // The files' row digests count the rows of each file within a run of ids: rows that
         // change file go with them.
         FileRowBlocks::DropForMovedPositions(connection, receiverId, fileId);
-        connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
-                         DB::SQLiteFilter("", {fileId, receiverId, 'E', 'N'}));
+        connection.Query("update fb set file_id = ? where receiver_id = ? and " + DB::PositionRowSql(),
+                         DB::SQLiteFilter("", {fileId, receiverId}));
         return true;
     });
 }
@@ -967,8 +965,8 @@ bool DBManager::ReceiversWithoutObservations(std::vector<std::int32_t>& ids)
         // Position observations come first among a receiver's rows, so each test stops early.
         ids = IdsOf(*database_->GetConnection(),
                     "select id from receiver where file_id in (select id from file where type = ?) and not exists "
-                    "(select 1 from fb where fb.receiver_id = receiver.id and fb.type <> ? and fb.type <> ?)",
-                    {2, 'E', 'N'});
+                    "(select 1 from fb where fb.receiver_id = receiver.id and " + DB::NotPositionRowSql("fb.type") + ")",
+                    {2});
         return true;
     });
 }

@@ -31,10 +31,10 @@ void AddTable(DB::SQLite& connection)
 void DropForMovedPositions(DB::SQLite& connection, std::int32_t receiverId, std::int32_t fileId)
 {
     connection.Query(std::string("delete from ") + Table +
-                         " where file_id in (select file_id from fb where receiver_id = ? and (type = ? or type = ?)"
-                         " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and"
-                         " (type = ? or type = ?) and file_id <> ?))",
-                     DB::SQLiteFilter("", {receiverId, 'E', 'N', fileId, fileId, receiverId, 'E', 'N', fileId}));
+                         " where file_id in (select file_id from fb where receiver_id = ? and " + DB::PositionRowSql() +
+                         " and file_id <> ? union select ? where exists (select 1 from fb where receiver_id = ? and " +
+                         DB::PositionRowSql() + " and file_id <> ?))",
+                     DB::SQLiteFilter("", {receiverId, fileId, fileId, receiverId, fileId}));
 }
 
 }  // namespace FileRowBlocks
@@ -124,9 +124,9 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
         // One pass in the order of the ids; the rows between the ranges are passed over.
         auto rows = database_->GetConnection()->Query(
             // Absent values as the pass takes them, so that a row costs no look at its nulls.
-            "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), type = ? or type = ? from fb "
-            "where file_id = ? and id between ? and ? order by id",
-            DB::SQLiteFilter("", {'E', 'N', fileId, first, last}));
+            "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), " + DB::PositionRowSql() +
+                " from fb where file_id = ? and id between ? and ? order by id",
+            DB::SQLiteFilter("", {fileId, first, last}));
         std::size_t next = 0;
         std::vector<std::size_t> open;  // the ranges that hold the row
         // Rows come mostly receiver by receiver: counted by runs.

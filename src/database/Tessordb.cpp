@@ -72,12 +72,23 @@ std::string SchemaText(SQLite& connection)
 
 }  // namespace
 
-const std::vector<std::string>& TessorDB::TableNames()
+const std::vector<std::string>& TessorDB::RecordTableNames()
 {
     static const std::vector<std::string> names = {
         ReceiverDao::Name, SPSAttributesDao::Name, ReceiverComputeDao::Name, CoefficientDao::Name,
         FBDao::Name,       SourceDao::Name,        FileDao::Name,            RMDResultsDao::Name,
         RMDDataDao::Name,  RMDFbIdxDao::Name};
+    return names;
+}
+
+const std::vector<std::string>& TessorDB::TableNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = RecordTableNames();
+        for (const char* beside : {SpsOutputTable, FileRowBlocks::Table, MapCounts::Table, PositionDatingTable})
+            all.emplace_back(beside);
+        return all;
+    }();
     return names;
 }
 
@@ -315,15 +326,10 @@ bool TessorDB::UpgradeSchema(std::int32_t versionFound)
     if (versionFound < SchemaVersion && !BackupBeforeUpgrade(versionFound))
         return false;
     Execute("pragma foreign_keys = off");
-    if (versionFound < SchemaVersion) {
+    // The tables beside the ten go too: their rows name ids of the rows dropped, which the new
+    // tables give again, and an empty database has nothing to write out.
+    if (versionFound < SchemaVersion)
         ExecuteScript(DropScript());
-        // Made again with the tables: an empty database has nothing to write out.
-        Execute("drop table if exists " + std::string(SpsOutputTable));
-        // Its rows name ids of the rows dropped, which the new tables give again.
-        Execute("drop table if exists " + std::string(FileRowBlocks::Table));
-        Execute("drop table if exists " + std::string(MapCounts::Table));
-        Execute("drop table if exists " + std::string(PositionDatingTable));
-    }
     CreateSchema(SchemaVersion);
     Execute("pragma foreign_keys = on");
     Execute("vacuum");

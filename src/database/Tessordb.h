@@ -37,7 +37,11 @@ public:
     // script; the index statements are kept apart (they do not change the version).
     static std::vector<std::string> CreateStatements();
     static std::vector<std::string> IndexStatements();
+    // Drops every table of TableNames.
     static std::string DropScript();
+    // The ten tables with table access objects, in table order.
+    static const std::vector<std::string>& RecordTableNames();
+    // Every table a new database gets: the ten, then those kept beside them.
     static const std::vector<std::string>& TableNames();
 
     // One row: whether results changed since the SPS files were last written. Kept beside

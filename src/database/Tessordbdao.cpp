@@ -369,4 +369,30 @@ std::string FBResultUpdateSql()
            " where id = ? and receiver_id = ?";
 }
 
+namespace {
+
+// "('E', 'N')": program letters, not outside text.
+const std::string& PositionTypeList()
+{
+    static const std::string list = [] {
+        std::string text;
+        for (char type : PositionObservationTypes)
+            text += std::string(text.empty() ? "(" : ", ") + "'" + type + "'";
+        return text + ")";
+    }();
+    return list;
+}
+
+}  // namespace
+
+std::string PositionRowSql(std::string_view typeColumn)
+{
+    return std::string(typeColumn) + " in " + PositionTypeList();
+}
+
+std::string NotPositionRowSql(std::string_view typeColumn)
+{
+    return std::string(typeColumn) + " not in " + PositionTypeList();
+}
+
 }  // namespace DB

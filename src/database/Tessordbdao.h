@@ -418,6 +418,10 @@ std::string FBAdjustmentSelectSql();
 std::string FBAdjustmentRestSelectSql();
 // "update fb set <result columns> where id = ? and receiver_id = ?".
 std::string FBResultUpdateSql();
+// True in SQL for a row of fb that is a position observation (IsPositionObservation's
+// letters), over its type column ("type", "fb.type"); NotPositionRowSql for every other row.
+std::string PositionRowSql(std::string_view typeColumn = "type");
+std::string NotPositionRowSql(std::string_view typeColumn = "type");
 
 // Query filters: a condition with its values bound, never pasted.
 class ReceiverFilter : public SQLiteDBFilter {

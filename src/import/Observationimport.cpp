@@ -33,12 +33,6 @@ using Key = TransponderKey;
 
 Key KeyOf(const receiver_struct& r) { return MakeTransponderKey(r); }
 
-
-bool HasLoadedObservations(const receiver_struct& r)
-{
-    return std::any_of(r.fbs.begin(), r.fbs.end(), [](const FB_struct& fb) { return !IsPositionObservation(fb); });
-}
-
 // Stores each data file's observations while the file is read, one batch per commit, and
 // releases them, so that the import holds one batch of observations at a time and the
 // database's log stays as small as one commit. A receiver spread over several files keeps

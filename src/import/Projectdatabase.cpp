@@ -36,14 +36,6 @@ std::string NothingWritten(const std::string& database)
     return "Nothing was written: " + database + " is as it was before";
 }
 
-bool HasLoadedObservations(const receiver_struct& r)
-{
-    for (const FB_struct& fb : r.fbs)
-        if (!IsPositionObservation(fb))
-            return true;
-    return false;
-}
-
 // Under a new name the database starts as a copy of the one the project was in: its
 // path, or none when there was none or it is this one.
 std::string CopySourceOf(const tessor_parms_struct* previous, const std::string& target)

@@ -4,7 +4,7 @@
 
 bool RefersToSource(const FB_struct& fb)
 {
-    if (fb.type == 'E' || fb.type == 'N') return false;
+    if (IsPositionObservation(fb)) return false;
     return fb.s_idx >= 0 || !fb.s_line_name.empty();
 }
 

@@ -225,7 +225,7 @@ namespace {
 // from its other observations, whatever year's length they were stored with.
 bool UndatedPosition(const FB_struct& fb)
 {
-    return (fb.type == 'E' || fb.type == 'N') && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
+    return IsPositionObservation(fb) && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
 }
 
 std::int32_t LatestDay(const std::vector<FB_struct>& observations)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "framework/utils/Datetimeutils.h"
@@ -212,7 +213,16 @@ void AdoptBuiltObservationName(FB_struct& fb)
         fb.name.SetBuilt();
 }
 
-bool IsPositionObservation(const FB_struct& fb) { return fb.type == 'E' || fb.type == 'N'; }
+bool IsPositionObservation(const FB_struct& fb)
+{
+    return std::find(std::begin(PositionObservationTypes), std::end(PositionObservationTypes), fb.type) !=
+           std::end(PositionObservationTypes);
+}
+bool HasLoadedObservations(const receiver_struct& receiver)
+{
+    return std::any_of(receiver.fbs.begin(), receiver.fbs.end(),
+                       [](const FB_struct& fb) { return !IsPositionObservation(fb); });
+}
 bool IsRangeObservation(const FB_struct& fb) { return fb.type == 'L' || fb.is_slope_range; }
 bool IsPickObservation(const FB_struct& fb) { return fb.type == 'T' && !fb.is_slope_range; }
 bool IsAdjustedObservationType(char type)

@@ -678,7 +678,12 @@ void ObservationName(const FB_struct& fb, std::string& name);
 // Takes a name read back as made when it is exactly what the texts make.
 void AdoptBuiltObservationName(FB_struct& fb);
 
+// The type letters of a receiver's position observations (E, N): the rule of
+// IsPositionObservation, which the database's queries of these rows take too.
+inline constexpr char PositionObservationTypes[] = {'E', 'N'};
 bool IsPositionObservation(const FB_struct& fb);
+// Whether the receiver holds an observation besides its position rows.
+bool HasLoadedObservations(const receiver_struct& receiver);
 bool IsRangeObservation(const FB_struct& fb);
 bool IsPickObservation(const FB_struct& fb);
 // The observation type letters the adjustment takes part: picks, slope and horizontal

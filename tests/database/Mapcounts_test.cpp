@@ -233,6 +233,59 @@ TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
     }
 }
 
+// The counts' SQL and MapCountClassOf agree on every row: each status with its gate off, on
+// or never written, of a pick, a range and a position row, counted again from the rows and
+// moved by the triggers from each kind to each other and back, and taken off when deleted.
+TEST_F(MapCountsTest, TheCountsOfTheRowsAndTheClassRuleAgreeOnEveryKindOfRow)
+{
+    struct Kind {
+        int status;
+        const char* gate;
+        char type;
+    };
+    std::vector<Kind> kinds;
+    for (int status = static_cast<int>(ObservationStatus::NotUsed); status <= static_cast<int>(ObservationStatus::Default);
+         ++status)
+        for (const char* gate : {"0", "1", "null"})
+            for (char type : {'T', 'L', 'E'})
+                kinds.push_back({status, gate, type});
+    DBManager m(parms);
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    std::vector<std::int32_t> receivers;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        receiver_struct r;
+        r.file_id = rxFile.id;
+        r.linenum = 10;
+        r.num = static_cast<double>(k + 1);
+        r.sps_index = 1;
+        ASSERT_TRUE(m.WriteReceiver(r, false, false));
+        receivers.push_back(r.id);
+        connection.Execute("insert into fb (receiver_id, file_id, day, type, status, range_gated) values (" +
+                           std::to_string(r.id) + ", " + std::to_string(obsFile.id) + ", 1, '" +
+                           std::string(1, kinds[k].type) + "', " + std::to_string(kinds[k].status) + ", " +
+                           kinds[k].gate + ")");
+    }
+    const auto write = [&](std::size_t row, const Kind& kind) {
+        connection.Execute("update fb set status = " + std::to_string(kind.status) + ", range_gated = " + kind.gate +
+                           " where receiver_id = " + std::to_string(receivers[row]));
+    };
+    const auto name = [](const Kind& kind) {
+        return "status " + std::to_string(kind.status) + ", gate " + kind.gate + ", type " + std::string(1, kind.type);
+    };
+    MapCounts::Rebuild(connection);
+    ExpectCountsOfRows(m, "counted from the rows");
+    for (const Kind& to : kinds) {
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            write(k, to);
+        ExpectCountsOfRows(m, "every row written as " + name(to));
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            write(k, kinds[k]);
+        ExpectCountsOfRows(m, "every row written back from " + name(to));
+    }
+    connection.Execute("delete from fb");
+    ExpectCountsOfRows(m, "the rows deleted");
+}
+
 // Held off twice (a group of results around a write over many rows), the triggers stay
 // off until the outer hold ends, and count again after it.
 TEST_F(MapCountsTest, TriggersHeldOffInsideAnotherHoldStayOffUntilItEnds)

@@ -64,6 +64,8 @@ TEST_F(TessorDBTest, NewFileGetsTheTenTablesOfVersion4)
                                                    "fb", "source", "file", "rmd_results", "rmd_data", "rmd_fb_idx",
                                                    "sps_output", "fb_block", "map_count",
                                                    "position_dating"}));
+    // Every table a new database gets is named, in the order it is made.
+    EXPECT_EQ(Tables(c), TessorDB::TableNames());
     // A new database has nothing to write out.
     EXPECT_EQ(c.ExecuteScalar("select outdated from sps_output"), 0);
     const std::map<std::string, int> columnCounts = {{"receiver", 33},   {"sps_attributes", 10}, {"receiver_compute", 34},
@@ -397,13 +399,20 @@ TEST_F(TessorDBTest, OlderVersionIsBackedUpBeforeItsTablesAreDropped)
         TessorDB db(path, SQLite::ReadWrite);
         auto f = MakeFile("it's old.txt");
         ASSERT_TRUE(db.File->Insert(f, true));
+        // The tables kept beside the ten hold rows of the old ones too.
+        db.Execute("insert into map_count (receiver_id, good, bad) values (1, 2, 3)");
+        db.Execute("insert into position_dating (id, year_length) values (1, 365)");
+        db.Execute("update sps_output set outdated = 1");
         db.Execute("pragma user_version = 3");
     }
     TessorDB db(path, SQLite::ReadWrite);
     EXPECT_FALSE(db.HasErrors());
     EXPECT_TRUE(db.HasTables());
     EXPECT_EQ(db.GetUserVersion(), 4);
-    EXPECT_EQ(Count(*db.GetConnection(), "file"), 0);
+    // Every table as a new database has it.
+    for (const std::string& table : TessorDB::TableNames())
+        EXPECT_EQ(Count(*db.GetConnection(), table), table == TessorDB::SpsOutputTable ? 1 : 0) << table;
+    EXPECT_EQ(db.GetConnection()->ExecuteScalar("select outdated from sps_output"), 0);
     ASSERT_FALSE(db.GetBackupPath().empty());
     ASSERT_EQ(db.Warnings.size(), 1u);
     EXPECT_NE(db.Warnings[0].find(db.GetBackupPath()), std::string::npos);
@@ -727,7 +736,7 @@ TEST_F(TableAccess, ChildTablesRoundTrip)
 
     // Deleting the file row takes everything that came from it.
     EXPECT_TRUE(db->File->DeleteWhere(IdFilter(file.id)));
-    for (const std::string& table : TessorDB::TableNames())
+    for (const std::string& table : TessorDB::RecordTableNames())
         EXPECT_EQ(Count(C(), table), 0) << table;
 }
 

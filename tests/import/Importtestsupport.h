@@ -184,7 +184,7 @@ inline std::vector<std::string> StoredRows(const tessor_parms_struct& parms)
     EXPECT_TRUE(manager.IsOpen());
     if (!manager.IsOpen())
         return rows;
-    for (const std::string& table : DB::TessorDB::TableNames()) {
+    for (const std::string& table : DB::TessorDB::RecordTableNames()) {
         auto result = manager.GetDatabase()->GetConnection()->Query("select * from " + table + " order by id");
         if (!result)
             continue;

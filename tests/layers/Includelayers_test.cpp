@@ -2,7 +2,9 @@
 // first, then the windows); a test folder named after a layer includes only that layer
 // and the ones before it. A folder inside a layer's folder (import/reread) belongs to that
 // layer. A few sources are held to narrower arrows than their layer's,
-// and the halves of windows without Qt ("...rules" files) reach no Qt header.
+// and the halves of windows without Qt ("...rules" files) reach no Qt header. An include
+// in angle brackets of a layer's header counts as one in quotes, and the libraries each
+// folder's library and tests link keep the same order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,14 +38,18 @@ const std::vector<ForbiddenArrow> ForbiddenArrows = {
     {"network/PickPlotForm", "compute"},
 };
 
-bool IsForbiddenArrow(const std::string& file, const std::string& targetFolder)
+bool IsForbiddenFolderArrow(const std::string& folder, const std::string& stem, const std::string& targetFolder)
 {
-    const std::filesystem::path path(file);
-    const std::string folder = path.parent_path().generic_string();
-    const std::string stem = (path.parent_path() / path.stem()).generic_string();
     return std::any_of(ForbiddenArrows.begin(), ForbiddenArrows.end(), [&](const ForbiddenArrow& a) {
         return (folder == a.from || stem == a.from) && targetFolder == a.to;
     });
+}
+
+bool IsForbiddenArrow(const std::string& file, const std::string& targetFolder)
+{
+    const std::filesystem::path path(file);
+    return IsForbiddenFolderArrow(path.parent_path().generic_string(),
+                                  (path.parent_path() / path.stem()).generic_string(), targetFolder);
 }
 
 int LayerOf(const std::string& folder)
@@ -75,14 +81,18 @@ std::vector<std::string> CheckIncludes(Tree tree, const std::string& file, std::
             faults.push_back(root + file + ":1: folder " + folder + " is not in the layer order");
         return faults;
     }
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    static const std::regex include(R"re(^\s*#\s*include\s*("([^"]+)"|<([^>]+)>))re");
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {
         std::smatch m;
         if (!std::regex_search(line, m, include))
             continue;
-        const std::string target = m[1].str();
+        const bool angle = m[3].matched;
+        const std::string target = angle ? m[3].str() : m[2].str();
         const std::string targetFolder = std::filesystem::path(target).parent_path().generic_string();
+        // In angle brackets only a layer's header is ours; the rest are the system's and the libraries'.
+        if (angle && LayerOf(targetFolder) < 0)
+            continue;
         const std::string where = root + file + ":" + std::to_string(number) + ": ";
         if (targetFolder.empty()) {
             // A file of the same folder; for a program's main, one of src/ itself.
@@ -126,6 +136,113 @@ std::vector<std::string> CheckTree(Tree tree, const std::filesystem::path& root)
     return faults;
 }
 
+// One command of a CMake file: its name, its arguments, the line it begins on.
+struct CMakeCall {
+    std::string name;
+    std::vector<std::string> args;
+    int line = 0;
+};
+
+std::vector<CMakeCall> ReadCMakeCalls(const std::string& text)
+{
+    std::string plain;  // comments blanked, line ends kept
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        if (text[i] == '#' && !quoted) {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+            if (i < text.size())
+                plain += '\n';
+            continue;
+        }
+        plain += text[i];
+    }
+    std::vector<CMakeCall> calls;
+    static const std::regex call(R"re(([A-Za-z_][A-Za-z0-9_]*)\s*\()re");
+    for (auto it = std::sregex_iterator(plain.begin(), plain.end(), call); it != std::sregex_iterator(); ++it) {
+        const std::size_t open = static_cast<std::size_t>(it->position(0) + it->length(0));
+        const std::size_t close = plain.find(')', open);
+        if (close == std::string::npos)
+            break;
+        CMakeCall c{(*it)[1].str(), {}, 1 + static_cast<int>(std::count(plain.begin(), plain.begin() + it->position(0), '\n'))};
+        std::istringstream words(plain.substr(open, close - open));
+        for (std::string word; words >> word;)
+            c.args.push_back(word);
+        calls.push_back(std::move(c));
+    }
+    return calls;
+}
+
+// "path:line: ..." for every link of a library of ours that breaks the order: a folder's
+// library (tessor_library NAME FOLDER DEPS ... CORE_DEPS ...) or a test folder's program
+// (tessor_test NAME FOLDER DEPS ...) linking a library of a later folder, and the same
+// through target_link_libraries. libraries names the folder of each library of ours.
+std::vector<std::string> CheckLinks(Tree tree, const std::string& file, const std::string& text,
+                                    std::map<std::string, std::string>& libraries)
+{
+    const std::vector<CMakeCall> calls = ReadCMakeCalls(text);
+    std::map<std::string, std::string> targets;  // the folder of each target this file makes
+    const std::string made = tree == Tree::Sources ? "tessor_library" : "tessor_test";
+    for (const CMakeCall& c : calls) {
+        if (c.name != made || c.args.size() < 2)
+            continue;
+        targets[c.args[0]] = c.args[1];
+        if (tree == Tree::Sources) {
+            libraries[c.args[0]] = c.args[1];
+            if (std::find(c.args.begin(), c.args.end(), "CORE") != c.args.end())
+                libraries[c.args[0] + "_core"] = c.args[1];
+        }
+    }
+    std::vector<std::string> faults;
+    const auto check = [&](const CMakeCall& c, const std::string& target, const std::string& dependency) {
+        const auto from = targets.find(target);
+        const auto to = libraries.find(dependency);
+        if (from == targets.end() || to == libraries.end())
+            return;  // a program, a library of the system's, or a folder outside the order
+        const int layer = LayerOf(from->second);
+        const int targetLayer = LayerOf(to->second);
+        if (layer < 0 || targetLayer < 0)
+            return;
+        const std::string where = file + ":" + std::to_string(c.line) + ": " + target + " of " + from->second + " links " +
+                                  dependency + " of " + to->second;
+        if (targetLayer > layer)
+            faults.push_back(where + ", a layer after it");
+        else if (tree == Tree::Sources && IsForbiddenFolderArrow(from->second, from->second, to->second))
+            faults.push_back(where + ", which it must not reach");
+    };
+    static const std::set<std::string> keywords = {"PUBLIC", "PRIVATE", "INTERFACE", "QT", "DEPS", "CORE_DEPS"};
+    for (const CMakeCall& c : calls) {
+        if (c.args.empty())
+            continue;
+        if (c.name == "target_link_libraries") {
+            for (std::size_t i = 1; i < c.args.size(); ++i)
+                check(c, c.args[0], c.args[i]);
+        } else if (c.name == made && c.args.size() >= 2) {
+            // The files named after CORE are stems, not libraries.
+            bool stems = false;
+            for (std::size_t i = 2; i < c.args.size(); ++i) {
+                if (keywords.count(c.args[i]) != 0 || c.args[i] == "CORE") {
+                    stems = c.args[i] == "CORE";
+                    continue;
+                }
+                if (!stems)
+                    check(c, c.args[0], c.args[i]);
+            }
+        }
+    }
+    return faults;
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 struct IncludeCase {
     const char* name;
     Tree tree;
@@ -155,6 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"LaterCoreFolder", Tree::Sources, "model/Settings.cpp",
                     "#include \"model/Settings.h\"\n\n  #  include \"database/Dbmanager.h\"\n",
                     {"src/model/Settings.cpp:3: model includes database/Dbmanager.h of database, a layer after it"}},
+        IncludeCase{"AngleBracketsOfALaterLayer", Tree::Sources, "model/Settings.cpp",
+                    "#include <vector>\n#include <minizip/unzip.h>\n#include <sys/stat.h>\n"
+                    "#include <framework/utils/Stringutils.h>\n# include <database/Dbmanager.h>\n",
+                    {"src/model/Settings.cpp:5: model includes database/Dbmanager.h of database, a layer after it"}},
+        IncludeCase{"AngleBracketsInATest", Tree::Tests, "database/Dbmanager_test.cpp",
+                    "#include <gtest/gtest.h>\n#include <import/reread/Rereadplan.h>\n",
+                    {"tests/database/Dbmanager_test.cpp:2: database includes import/reread/Rereadplan.h of "
+                     "import/reread, a layer after it"}},
         IncludeCase{"UtilitiesAboveApplication", Tree::Sources, "framework/utils/Pathutils.cpp",
                     "#include \"framework/app/Messageservice.h\"\n",
                     {"src/framework/utils/Pathutils.cpp:1: framework/utils includes "
@@ -350,6 +475,90 @@ TEST(Layers, SourcesIncludeOnlyEarlierFolders)
 TEST(Layers, TestsOfALayerIncludeOnlyThatLayerAndEarlierOnes)
 {
     for (const std::string& fault : CheckTree(Tree::Tests, std::filesystem::path(TESSOR_SOURCE_DIR) / "tests"))
+        ADD_FAILURE() << fault;
+}
+
+struct LinkCase {
+    const char* name;
+    const char* sources;  // src/CMakeLists.txt
+    const char* tests;    // tests/CMakeLists.txt
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkRule : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkRule, NamesFileAndLineOfEachWrongWayLink)
+{
+    const LinkCase& c = GetParam();
+    std::map<std::string, std::string> libraries;
+    std::vector<std::string> faults = CheckLinks(Tree::Sources, "src/CMakeLists.txt", c.sources, libraries);
+    for (std::string& fault : CheckLinks(Tree::Tests, "tests/CMakeLists.txt", c.tests, libraries))
+        faults.push_back(std::move(fault));
+    EXPECT_EQ(faults, c.faults);
+}
+
+const char* const InOrder = "tessor_library(tessor_utils framework/utils DEPS tessor_identity)\n"
+                            "tessor_library(tessor_model model DEPS tessor_utils)\n"
+                            "tessor_library(tessor_database database DEPS tessor_model\n  SQLite::SQLite3)\n"
+                            "tessor_library(tessor_gui framework/gui QT DEPS tessor_utils Qt6::Gui)\n"
+                            "tessor_library(tessor_plot plot QT DEPS tessor_gui tessor_model\n"
+                            "  CORE Plotmodel Plotrules\n  CORE_DEPS tessor_model)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, LinkRule,
+    ::testing::Values(
+        LinkCase{"InOrder", InOrder,
+                 "tessor_test(test_model model DEPS tessor_model)\n"
+                 "tessor_test(test_framework_gui framework/gui QT DEPS tessor_gui tessor_model)\n"
+                 "tessor_test(test_plot_core plot/core DEPS tessor_plot_core)\n"
+                 "tessor_test(test_program program DEPS tessor_plot SQLite::SQLite3)\n",
+                 {}},
+        LinkCase{"LibraryLinksALaterFolder",
+                 "tessor_library(tessor_model model DEPS tessor_utils # tessor_database in a comment\n"
+                 "  tessor_database)\ntessor_library(tessor_database database DEPS tessor_model)\n"
+                 "tessor_library(tessor_utils framework/utils)\n",
+                 "",
+                 {"src/CMakeLists.txt:1: tessor_model of model links tessor_database of database, a layer after it"}},
+        LinkCase{"TargetLinkLibrariesOfALaterFolder",
+                 "tessor_library(tessor_model model)\ntessor_library(tessor_database database DEPS tessor_model)\n"
+                 "tessor_library(tessor_gui framework/gui QT)\n"
+                 "target_link_libraries(tessor_database PUBLIC tessor_gui)\n",
+                 "",
+                 {"src/CMakeLists.txt:4: tessor_database of database links tessor_gui of framework/gui, a layer after "
+                  "it"}},
+        LinkCase{"CoreOfAWindowFolderLinksALaterOne",
+                 "tessor_library(tessor_plot plot QT DEPS tessor_gui CORE Plotmodel CORE_DEPS tessor_shell_core)\n"
+                 "tessor_library(tessor_gui framework/gui QT)\n"
+                 "tessor_library(tessor_shell shell QT DEPS tessor_plot CORE Shellrules)\n",
+                 "",
+                 {"src/CMakeLists.txt:1: tessor_plot of plot links tessor_shell_core of shell, a layer after it"}},
+        LinkCase{"WindowBaseLinksNoModel",
+                 "tessor_library(tessor_model model)\ntessor_library(tessor_gui framework/gui QT DEPS tessor_model)\n",
+                 "",
+                 {"src/CMakeLists.txt:2: tessor_gui of framework/gui links tessor_model of model, which it must not "
+                  "reach"}},
+        LinkCase{"TestOfALayerLinksALaterOne", InOrder,
+                 "tessor_test(test_model model DEPS tessor_model tessor_database)\n"
+                 "tessor_test(test_import_reread import/reread DEPS tessor_model)\n"
+                 "target_link_libraries(test_import_reread PRIVATE tessor_plot)\n",
+                 {"tests/CMakeLists.txt:1: test_model of model links tessor_database of database, a layer after it",
+                  "tests/CMakeLists.txt:3: test_import_reread of import/reread links tessor_plot of plot, a layer "
+                  "after it"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layers, LibrariesLinkOnlyEarlierFolders)
+{
+    const std::filesystem::path root(TESSOR_SOURCE_DIR);
+    std::map<std::string, std::string> libraries;
+    for (const std::string& fault :
+         CheckLinks(Tree::Sources, "src/CMakeLists.txt", ReadText(root / "src" / "CMakeLists.txt"), libraries))
+        ADD_FAILURE() << fault;
+    // Read from the file: a library of every folder.
+    EXPECT_GE(libraries.size(), LayerOrder.size());
+    for (const std::string& fault :
+         CheckLinks(Tree::Tests, "tests/CMakeLists.txt", ReadText(root / "tests" / "CMakeLists.txt"), libraries))
         ADD_FAILURE() << fault;
 }
 

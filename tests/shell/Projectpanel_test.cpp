@@ -91,7 +91,7 @@ TableRows StoredRows(const std::string& path)
         receiverOf[ValueText(s, 0)] = ValueText(s, 1) + "/" + ValueText(s, 2) + "/" + ValueText(s, 3);
     });
     ForEachRow(db, "select id, path from file", [&](sqlite3_stmt* s) { fileOf[ValueText(s, 0)] = ValueText(s, 1); });
-    for (const std::string& table : DB::TessorDB::TableNames()) {
+    for (const std::string& table : DB::TessorDB::RecordTableNames()) {
         std::vector<std::string>& rows = tables[table];
         ForEachRow(db, "select * from " + table, [&](sqlite3_stmt* s) {
             std::string text;
@@ -295,7 +295,7 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
     TFBMain& window = *owned;
     OpenAndEdit(window, runner, boxes);
     const TableRows before = StoredRows(database_);
-    for (const std::string& table : DB::TessorDB::TableNames())
+    for (const std::string& table : DB::TessorDB::RecordTableNames())
         ASSERT_FALSE(before.at(table).empty()) << table;
     const std::size_t boxesBefore = boxes.Messages().size();
 
@@ -325,7 +325,7 @@ TEST_F(SaveProjectAs, WithTheDatabaseTheCopyHoldsEveryStoredRow)
     // Results, the split index and the deletion are all there; nothing came back from the
     // input files into the copy.
     const TableRows copied = StoredRows(CopyDatabase());
-    for (const std::string& table : DB::TessorDB::TableNames())
+    for (const std::string& table : DB::TessorDB::RecordTableNames())
         EXPECT_EQ(copied.at(table), before.at(table)) << table;
     EXPECT_EQ(StoredRows(database_), before);
 }
@@ -455,7 +455,7 @@ TEST_F(SaveProjectAs, AFailedWriteSaysWhatFailedAndLeavesTheProjectAsItWas)
             fs::remove(CopyDatabase() + suffix);
         SaveAsCopy(window, runner, boxes);
         EXPECT_EQ(window.projectPath, CopyProject());
-        for (const std::string& table : DB::TessorDB::TableNames())
+        for (const std::string& table : DB::TessorDB::RecordTableNames())
             EXPECT_EQ(StoredRows(CopyDatabase()).at(table), before.at(table)) << table;
     }
 }
@@ -482,7 +482,7 @@ TEST_F(SaveProjectAs, IntoAnotherDatabaseFolderTheCopyHoldsEveryStoredRow)
     ASSERT_TRUE(fs::exists(copied));
     // The split, the deletion and the results: every row, in the new folder.
     const TableRows rows = StoredRows(copied);
-    for (const std::string& table : DB::TessorDB::TableNames())
+    for (const std::string& table : DB::TessorDB::RecordTableNames())
         EXPECT_EQ(rows.at(table), before.at(table)) << table;
     EXPECT_EQ(StoredRows(database_), before);
     EXPECT_FALSE(fs::exists(CopyDatabase()));

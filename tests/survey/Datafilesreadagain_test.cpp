@@ -41,7 +41,7 @@ std::map<std::string, std::string> Rows(const fs::path& database)
     std::map<std::string, std::string> rows;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    for (const std::string& table : DB::TessorDB::TableNames()) {
+    for (const std::string& table : DB::TessorDB::RecordTableNames()) {
         sqlite3_stmt* s = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, ("select * from " + table).c_str(), -1, &s, nullptr), SQLITE_OK);
         std::string& text = rows[table];

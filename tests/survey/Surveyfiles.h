@@ -44,7 +44,7 @@ inline void QueryRows(sqlite3* db, const std::string& sql, const std::function<v
 inline std::map<std::string, long long> TableRowCounts(sqlite3* db)
 {
     std::map<std::string, long long> rows;
-    for (const std::string& table : DB::TessorDB::TableNames())
+    for (const std::string& table : DB::TessorDB::RecordTableNames())
         QueryRows(db, "select count(*) from " + table,
                   [&](sqlite3_stmt* s) { rows[table] = sqlite3_column_int64(s, 0); });
     return rows;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ struct Case {
     int digests;  // distinct digests drawn from: few make long queues, many make a full table
     int steps;
 };
+
+// A failing case names itself in the test's output.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.digests << " digests, " << c.steps << " steps)";
+}
 
 class DigestQueuesAgainstAModel : public ::testing::TestWithParam<Case> {};
 
@@ -61,14 +69,11 @@ TEST_P(DigestQueuesAgainstAModel, GiveEachDigestsRowsInOrder)
             // Every row whose number ends in the drawn figure sifted out.
             const int figure = static_cast<int>(random() % 10);
             queues.EraseIf([&](int row) { return row % 10 == figure; });
-            for (auto& [d, queue] : model)
-                for (auto at = queue.begin(); at != queue.end();)
-                    if (*at % 10 == figure) {
-                        at = queue.erase(at);
-                        --rows;
-                    } else {
-                        ++at;
-                    }
+            for (auto& [d, queue] : model) {
+                const auto gone = std::remove_if(queue.begin(), queue.end(), [&](int row) { return row % 10 == figure; });
+                rows -= static_cast<std::size_t>(queue.end() - gone);
+                queue.erase(gone, queue.end());
+            }
         }
         ASSERT_EQ(queues.size(), rows) << "step " << step;
     }
