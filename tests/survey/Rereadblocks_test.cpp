@@ -103,6 +103,32 @@ void RecordRepeated(const fs::path& file, const char* point, bool atTheEnd)
     }
 }
 
+// Every fifth pick of the point changed, and each other record of it moved to the file's
+// end: its records come in two runs far apart, each with changed and unchanged picks.
+void EveryFifthPickChangedAndAPointInTwoRuns(const fs::path& file, const char* point)
+{
+    int seen = 0;
+    int ofPoint = 0;
+    std::string moved;
+    EditLines(file, [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (!OfPoint(line, point))
+            return true;
+        if (f[7] == "T" && seen++ % 5 == 0) {
+            f[8] = std::to_string(std::stod(f[8]) + 0.5);
+            line = JoinedFields(f);
+        }
+        if (ofPoint++ % 2 == 1) {
+            moved += line + "\n";
+            return false;
+        }
+        return true;
+    });
+    const auto time = fs::last_write_time(file);
+    TestSupport::WriteFile(file, TestSupport::ReadFile(file) + moved);
+    fs::last_write_time(file, time + std::chrono::seconds(10));
+}
+
 // A record of the point made a copy of the one before it: the point gives a row twice.
 void RecordMadeACopyOfTheOneBefore(const fs::path& file, const char* point)
 {
@@ -308,6 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
             BlockCase{"RecordsRemovedAtTheStart", RecordsRemovedAtTheStart},
             BlockCase{"ARecordRepeatedAfterItself", [](const fs::path& f) { RecordRepeated(f, "2002", false); }},
             BlockCase{"ARecordRepeatedAtTheEnd", [](const fs::path& f) { RecordRepeated(f, "2001", true); }},
+            BlockCase{"EveryFifthPickChangedAndAPointInTwoRuns",
+                      [](const fs::path& f) { EveryFifthPickChangedAndAPointInTwoRuns(f, "2002"); }},
             BlockCase{"ARecordMadeACopyOfTheOneBefore",
                       [](const fs::path& f) { RecordMadeACopyOfTheOneBefore(f, "2004"); }},
             BlockCase{"ARowOfAnUnchangedReceiverDeletedMeanwhile", [](const fs::path& f) { PickChanged(f, "2002"); },

@@ -632,6 +632,28 @@ void RepickedInterleaved(Project& p)
         halves[i % 2] += lines[i] + "\n";
     WriteFile(p.DataFile(0), halves[0] + halves[1]);
 }
+// Every third record changed, the points interleaved: each run of a point gives some of its
+// rows again.
+void PartRepickedInterleaved(Project& p)
+{
+    int seen = 0;
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        std::vector<std::string> f = RecordFields(line);
+        if (f.size() >= 9 && seen++ % 3 == 0) {
+            f[8] = std::to_string(std::stod(f[8]) + 0.75);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string halves[2];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        halves[i % 2] += lines[i] + "\n";
+    WriteFile(p.DataFile(0), halves[0] + halves[1]);
+}
 void RepickedWithAPointGone(Project& p)
 {
     Repicked(p);
@@ -1006,6 +1028,7 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"EveryPickChangedOfAFileThatSharesAReceiver", SharedReceiver, {}, Repicked, {}},
         RereadCase{"EveryPickChangedAndThePointsInterleaved", {}, {}, RepickedInterleaved, {}},
         RereadCase{"EveryPickChangedAndAPointGone", {}, {}, RepickedWithAPointGone, {}},
+        RereadCase{"SomePicksChangedAndThePointsInterleaved", {}, {}, PartRepickedInterleaved, {}},
         RereadCase{"EveryPickChangedAndAPointNewToTheFile", {}, {}, RepickedWithAPointNewToIt, {}},
         // Nothing of its earlier solution stays stored: no pick polynomial of it.
         RereadCase{"SolvedReceiverFailsAfterAReread", {}, {}, ReceiverLeftWithOneRecord,

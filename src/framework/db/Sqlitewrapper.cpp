@@ -593,6 +593,32 @@ SQLiteTransaction::~SQLiteTransaction()
         connection_->Rollback();
 }
 
+ScopedCacheBound::ScopedCacheBound(SQLite& connection, std::int32_t kib) noexcept : connection_(&connection)
+{
+    try {
+        const std::int32_t before = connection.ExecuteScalar("pragma cache_size");
+        // Negative sizes count KiB, positive ones pages.
+        const std::int64_t beforeKib =
+            before < 0 ? -static_cast<std::int64_t>(before)
+                       : static_cast<std::int64_t>(before) * connection.ExecuteScalar("pragma page_size") / 1024;
+        if (beforeKib <= kib)
+            return;
+        connection.Execute("pragma cache_size = " + std::to_string(-static_cast<std::int64_t>(kib)));
+        before_ = before;
+    } catch (const std::exception&) {
+    }
+}
+
+ScopedCacheBound::~ScopedCacheBound()
+{
+    if (!before_)
+        return;
+    try {
+        connection_->Execute("pragma cache_size = " + std::to_string(*before_));
+    } catch (const std::exception&) {
+    }
+}
+
 void SQLiteTransaction::Commit()
 {
     if (!open_)

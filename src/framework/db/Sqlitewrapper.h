@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -321,6 +322,21 @@ public:
 private:
     SQLite* connection_;
     bool open_ = true;
+};
+
+// The connection's page cache held to at most kib KiB while it lives, and given back the
+// size it had: a pass over a large table fills the cache whole, and the pages it reads once
+// are not worth the memory. Best effort: a pragma that fails leaves the cache as it was.
+class ScopedCacheBound {
+public:
+    ScopedCacheBound(SQLite& connection, std::int32_t kib) noexcept;
+    ~ScopedCacheBound();
+    ScopedCacheBound(const ScopedCacheBound&) = delete;
+    ScopedCacheBound& operator=(const ScopedCacheBound&) = delete;
+
+private:
+    SQLite* connection_;
+    std::optional<std::int32_t> before_;  // the cache_size it had
 };
 
 // Transactions of this process that committed changes: an operation that stops can tell

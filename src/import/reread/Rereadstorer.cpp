@@ -19,6 +19,9 @@ namespace Reread {
 
 namespace {
 
+// The connection's page cache while a file is compared (KiB).
+constexpr std::int32_t CompareCacheKiB = 8192;
+
 std::optional<TimeKey> SplitStartOf(const receiver_struct& r)
 {
     if (r.split_day < 0)
@@ -116,6 +119,10 @@ bool Storer::Begin(const file_attributes_struct& file)
 {
     if (begun_)
         return true;
+    // The file's stored rows are read once, every one of them where it changed: they would
+    // fill the connection's cache whatever its size, and the comparison keeps what it needs.
+    if (manager_.IsOpen() && manager_.GetDatabase()->GetConnection() && !cacheBound_)
+        cacheBound_.emplace(*manager_.GetDatabase()->GetConnection(), CompareCacheKiB);
     // Rows stored before the file's index was kept: the file compares without it, once.
     // The rows of blocks know it (a block is made only of such rows, and a row never loses
     // it): the rows between them are counted.
@@ -205,7 +212,8 @@ bool Storer::Compare(const file_attributes_struct& file)
         held += static_cast<std::int64_t>(transponders_[i].fbs.size());
     // The stored rows as far as the file's: their twins come before or with these.
     fileRows_ += held;
-    for (std::size_t i = rows_.FileStart(); !setAside_.empty() && i < transponders_.size(); ++i)
+    for (std::size_t i = rows_.FileStart(); !(setAside_.empty() && leftAside_.empty()) && i < transponders_.size();
+         ++i)
         if (!transponders_[i].fbs.empty() && !RestorePoint(file, {transponders_[i].linenum, transponders_[i].num}))
             return false;
     if (!ReadStored(file, fileRows_))
@@ -299,11 +307,21 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
     // A point no receiver holds yet has no stored rows to wait for.
     pairing_.ForgetWaiting([&](const Point& point) { return done.count(point) > 0 || !pointReceivers_.count(point); });
     std::unordered_set<std::int32_t> going;
+    std::unordered_set<std::int32_t> leaving;  // of points the file gave rows of again
+    std::map<std::int32_t, Point> leavingPoint;
     for (const Point& point : done) {
         const std::vector<std::int32_t>& receivers = pointReceivers_[point];
-        if (setAside_.count(point) ||
-            std::any_of(receivers.begin(), receivers.end(), [&](std::int32_t r) { return pairing_.AnyTaken(r); }))
+        if (setAside_.count(point))
             continue;
+        if (std::any_of(receivers.begin(), receivers.end(), [&](std::int32_t r) { return pairing_.AnyTaken(r); })) {
+            // Its rows not given again go, unless a later record of the point gives them.
+            leftAside_.insert(point);
+            for (const std::int32_t receiver : receivers) {
+                leaving.insert(receiver);
+                leavingPoint.emplace(receiver, point);
+            }
+            continue;
+        }
         std::vector<std::int32_t> holding;
         for (const std::int32_t receiver : receivers)
             if (fileRowsOf_[receiver] > 0)
@@ -312,6 +330,18 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
             continue;
         going.insert(holding.begin(), holding.end());
         setAside_.emplace(point, std::move(holding));
+    }
+    if (!leaving.empty()) {
+        // As the pairing would give them at the end: by receiver, in the order of their ids.
+        std::vector<StoredRow> left = pairing_.TakeStoredOf(leaving);
+        std::sort(left.begin(), left.end(), [](const StoredRow& a, const StoredRow& b) {
+            return std::tie(a.receiver, a.id) < std::tie(b.receiver, b.id);
+        });
+        for (const StoredRow& row : left) {
+            if (row.counted != MapCountClass::None)
+                leftCounted_.emplace(row.id, row.counted);
+            changes_[leavingPoint.at(row.receiver)].removed[row.receiver].push_back(row.id);
+        }
     }
     if (going.empty())
         return true;
@@ -327,6 +357,8 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
 
 bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point)
 {
+    if (leftAside_.count(point))
+        return RestoreLeft(file, point);
     const auto found = setAside_.find(point);
     if (found == setAside_.end())
         return true;
@@ -343,6 +375,28 @@ bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point
     for (const std::int32_t receiver : found->second)
         asideRows_.erase(receiver);
     setAside_.erase(found);
+    return true;
+}
+
+bool Storer::RestoreLeft(const file_attributes_struct& file, const Point& point)
+{
+    PointChange& change = changes_[point];
+    std::vector<StoredRow> rows;
+    for (const auto& [receiver, ids] : change.removed) {
+        // In the order of their ids (SetDonePointsAside).
+        const auto visit = [&](const DB::SQLiteResult& values) {
+            const StoredRow row = StoredRowOf(values, yearLength_, knowIndexes_);
+            if (std::binary_search(ids.begin(), ids.end(), row.id))
+                rows.push_back(row);
+        };
+        if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
+                                                         visit))
+            return false;
+    }
+    std::sort(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
+    pairing_.Restore(rows);
+    change.removed.clear();
+    leftAside_.erase(point);
     return true;
 }
 
@@ -759,6 +813,7 @@ bool Storer::LearnFileIndexes(const file_attributes_struct& file)
 
 void Storer::End()
 {
+    cacheBound_.reset();
     if (stageOpen_)
         manager_.CloseObservationStage();
     stageOpen_ = false;
@@ -779,6 +834,7 @@ void Storer::End()
     fileRowsOf_.clear();
     pointReceivers_.clear();
     setAside_.clear();
+    leftAside_.clear();
     asideRows_.clear();
     leftCounted_.clear();
     blocks_.Clear();

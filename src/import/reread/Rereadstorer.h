@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,8 @@ private:
     bool SetDonePointsAside(const file_attributes_struct& file);
     // A point set aside that the file gives again: its stored rows back in the pairing.
     bool RestorePoint(const file_attributes_struct& file, const Point& point);
+    // A point whose rows not given again went to its change early (SetDonePointsAside).
+    bool RestoreLeft(const file_attributes_struct& file, const Point& point);
     bool ApplyChanges(const file_attributes_struct& file);
     bool AddOtherFilesHolder(std::size_t position, std::vector<Holder>& holders);
     bool ApplyPoint(const file_attributes_struct& file, const Point& point, const PointChange& change,
@@ -127,6 +130,7 @@ private:
     std::map<Point, std::vector<std::int32_t>> pointReceivers_;
     std::map<Point, std::vector<std::int32_t>> setAside_;   // their receivers holding rows of the file
     std::map<std::int32_t, IdRuns> asideRows_;              // and those rows, by receiver
+    std::set<Point> leftAside_;  // points whose rows not given again went to their change early
     std::int32_t lastGroup_ = 0;
     std::unordered_map<std::int32_t, MapCountClass> leftCounted_;  // the rows that go and count on the map
     FileBlocks blocks_;                                 // the digests of the file's rows by receiver key
@@ -142,6 +146,7 @@ private:
     std::int32_t importLastRow_ = 0;
     std::size_t marksDropped_ = 0;
     std::size_t marksDroppedInCommit_ = 0;
+    std::optional<DB::ScopedCacheBound> cacheBound_;   // the connection's cache, while the file is compared
 };
 
 }  // namespace Reread

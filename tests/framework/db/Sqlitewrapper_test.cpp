@@ -416,6 +416,47 @@ TEST(SQLiteConnection, LargeCommitCopiesItsLogInAndTheCloseRemovesIt)
     EXPECT_EQ(reader.ExecuteScalar("select count(*) from t"), 3001);
 }
 
+// A pass over a table larger than the bound holds the cache to it, and the connection gets
+// its own size back; a bound above the cache's size leaves it as it is.
+TEST(SQLiteConnection, CacheBoundHoldsAScanAndGivesTheSizeBack)
+{
+    TestSupport::TempDir dir;
+    const std::string path = (dir / "cache.db").string();
+    {
+        SQLite db(path, SQLite::ReadWrite);
+        db.ExecuteScript("create table t (v blob);");
+        db.BeginTransaction();
+        for (int i = 0; i < 2000; ++i)
+            db.Execute("insert into t values (randomblob(4000))");
+        db.EndTransaction();
+    }
+    SQLite db(path, SQLite::ReadWrite);
+    db.Execute("pragma cache_size = 10000");
+    const auto cacheUsed = [&] {
+        int used = 0;
+        int highwater = 0;
+        sqlite3_db_status(db.Handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+        return used;
+    };
+    {
+        const ScopedCacheBound bound(db, 1024);
+        EXPECT_EQ(db.ExecuteScalar("pragma cache_size"), -1024);
+        EXPECT_EQ(db.ExecuteScalar("select count(*) from t where length(v) = 4000"), 2000);
+        EXPECT_LT(cacheUsed(), 2 * 1024 * 1024);
+    }
+    EXPECT_EQ(db.ExecuteScalar("pragma cache_size"), 10000);
+    // Without the bound the same pass fills the cache far past it.
+    EXPECT_EQ(db.ExecuteScalar("select count(*) from t where length(v) = 4000"), 2000);
+    EXPECT_GT(cacheUsed(), 4 * 1024 * 1024);
+
+    db.Execute("pragma cache_size = -512");
+    {
+        const ScopedCacheBound bound(db, 1024);
+        EXPECT_EQ(db.ExecuteScalar("pragma cache_size"), -512);
+    }
+    EXPECT_EQ(db.ExecuteScalar("pragma cache_size"), -512);
+}
+
 // ---------------------------------------------------------------------------------
 // Transactions
 
