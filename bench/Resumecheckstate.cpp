@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -199,6 +200,24 @@ std::vector<std::string> StaleBlocks(const Database& db)
     return stale;
 }
 
+// A report's line telling when it was written.
+std::string WithoutReportTimes(const std::string& text)
+{
+    static const std::regex reportTime(
+        "(Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday) [0-9]{2} [A-Z][a-z]+ [0-9]{4} - "
+        "[0-9]{2}:[0-9]{2}[ap]m\r?");
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, reportTime))
+            continue;
+        kept += line;
+        if (!lines.eof())
+            kept += '\n';
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::string kept_mark_struct::Text() const
@@ -279,13 +298,14 @@ run_state_struct StateOf(const run_report_struct& report, const fs::path& work)
                     {receiver, "good=" + std::to_string(c.good) + " bad=" + std::to_string(c.bad)});
         state.staleBlocks = StaleBlocks(db);
     }
-    // The run's own files; the report names the folder it was written to.
+    // The run's own files. The report names the folder it wrote them to, which a failed run
+    // then moved beside, and the hour it was written: neither is the run's result.
     const fs::path written = RunOutputFolder(report, work);
-    const std::string folder = written.string();
     for (auto& [name, bytes] : FolderFiles(written)) {
-        for (std::size_t at = 0; (at = bytes.find(folder, at)) != std::string::npos;)
-            bytes.replace(at, folder.size(), "<output>");
-        state.output[name] = bytes;
+        for (const std::string folder : {written.string(), (work / "Output").string()})
+            for (std::size_t at = 0; (at = bytes.find(folder, at)) != std::string::npos;)
+                bytes.replace(at, folder.size(), "<output>");
+        state.output[name] = WithoutReportTimes(bytes);
     }
     return state;
 }

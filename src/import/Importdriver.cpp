@@ -1,6 +1,8 @@
 #include "import/Importdriver.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -116,7 +118,7 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
 // matching: none of what a preplot receiver gave it (line name, code, SPS attributes,
 // computed record), its row ids kept. The matching starts from its initial position, which
 // it leaves alone when no preplot fits.
-receiver_struct AsReadBeforeMatching(const receiver_struct& r)
+receiver_struct AsReadBeforeMatching(const receiver_struct& r, std::int32_t observationsRead)
 {
     receiver_struct c = r;
     const receiver_struct read;
@@ -128,6 +130,7 @@ receiver_struct AsReadBeforeMatching(const receiver_struct& r)
     c.compute = read.compute;
     c.compute.id = r.compute.id;
     c.compute.receiver_id = r.compute.receiver_id;
+    c.compute.num_obs = observationsRead;
     c.compute.E0 = c.compute.E = r.compute.E0;
     c.compute.N0 = c.compute.N = r.compute.N0;
     c.compute.Z0 = c.compute.Z = r.compute.Z0;
@@ -148,15 +151,34 @@ auto MatchedFields(const receiver_struct& r)
 // stored transponders were matched to: each whose match now gives it something else takes
 // what a fresh read gives it and is solved again. Its position observations stay: the read
 // of its data files made them, before any matching.
-std::set<TransponderKey> RematchHeldTransponders(ImportState& state, const std::set<TransponderKey>& held,
+std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const std::set<TransponderKey>& held,
                                                  const TransponderMatcher& match)
 {
+    ImportState& state = context.State;
+    // The multi-observation reader counts each transponder's observations, which an exact
+    // match then replaced with the preplot's count: the stored rows of those files give it
+    // again, those of the first file that holds it, whose transponder a fresh read keeps.
+    std::map<std::int32_t, std::int64_t> read;
+    {
+        DBManager manager(context.Parms);
+        std::vector<std::pair<std::int32_t, std::int64_t>> counts;
+        for (const file_attributes_struct& file : state.UsedFileList) {
+            const auto format = static_cast<std::size_t>(file.fb_format_idx);
+            if (file.type != DataFileType || file.fb_format_idx < 0 || format >= context.Parms.Fb_Formats.size() ||
+                context.Parms.Fb_Formats[format].Fileformat == 0 || context.Parms.Fb_Formats[format].Fileformat == 6)
+                continue;
+            if (manager.IsOpen() && manager.CountFileRowsByReceiver(file.id, std::numeric_limits<std::int32_t>::max(), counts))
+                for (const auto& [receiver, count] : counts)
+                    read.try_emplace(receiver, count);
+        }
+    }
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());
     for (receiver_struct& r : state.Transponders) {
         // Copied without the observations it may hold for display.
         std::vector<FB_struct> shown = std::move(r.fbs);
-        copies.push_back(AsReadBeforeMatching(r));
+        const auto counted = read.find(r.id);
+        copies.push_back(AsReadBeforeMatching(r, counted == read.end() ? 0 : static_cast<std::int32_t>(counted->second)));
         r.fbs = std::move(shown);
     }
     std::vector<line_struct> lines;
@@ -383,7 +405,7 @@ bool LoadInputFiles(ImportContext& context, bool report, bool force, const Trans
     // the preplot as it stands (a copy of the stored transponders, say) is no new preplot.
     std::set<TransponderKey> rematched;
     if (match && preplotRead)
-        rematched = RematchHeldTransponders(state, before, match);
+        rematched = RematchHeldTransponders(context, before, match);
     // Files not read again keep failing while their stored read's errors stay true.
     readAgain.insert(readAgain.end(), filesRead.begin(), filesRead.end());
     const std::vector<std::string> stillWrong = StoredReadErrors(state.UsedFileList, readAgain);

@@ -1415,6 +1415,7 @@ struct PreplotEditCase {
     bool revision10;
     bool reopen;  // the project opened again before each import, as a resumed run does
     std::vector<std::vector<std::string>> edits;  // of each: the points written; "101 moved" for a moved 101
+    bool multiObservation = false;  // the data files delimited multi-observation records
 };
 
 void PrintTo(const PreplotEditCase& c, std::ostream* os) { *os << c.name; }
@@ -1466,7 +1467,7 @@ protected:
         for (const char* sql :
              {"select r.num, r.linename, r.code, r.rmd_status, r.rmd_count, s.static_correction, s.point_depth, "
               "s.seismic_datum, s.uphole_time, s.water_depth, s.surface_elevation, s.day_str, s.time_str, "
-              "printf('%.6f %.6f %.6f', c.E0, c.N0, c.Z0), c.constrained from receiver r join sps_attributes s on "
+              "printf('%.6f %.6f %.6f', c.E0, c.N0, c.Z0), c.constrained, c.num_obs from receiver r join sps_attributes s on "
               "s.receiver_id = r.id join receiver_compute c on c.receiver_id = r.id",
               "select r.num, f.type, f.I, f.J from fb f join receiver r on r.id = f.receiver_id where f.type in "
               "('E', 'N')",
@@ -1484,7 +1485,7 @@ protected:
                            Utils::FormatText("%.6f %.6f %.6f %.2f ", r.compute.E0, r.compute.N0, r.compute.Z0,
                                              r.sps_attributes.water_depth) +
                            std::to_string(static_cast<int>(r.rmd_status)) + " " +
-                           std::to_string(r.compute.constrained));
+                           std::to_string(r.compute.constrained) + " " + std::to_string(r.compute.num_obs));
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -1502,6 +1503,17 @@ TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
     const PreplotEditCase& c = GetParam();
     if (c.revision10)
         host.revisionAnswer = SpsRevision1;
+    if (c.multiObservation) {
+        fbformat_struct& format = parms.Fb_Formats.front();
+        format.Fileformat = 1;
+        format.Fieldtype = 1;
+        format.Format = "SsdhRrn#L";
+        format.Delimiter = ",";
+        TestSupport::WriteFile(dir / "data" / "a.txt", "5001,1,100,01:00:11,1001,101,1,T,100.5\r\n"
+                                                       "5001,2,100,01:00:12,1001,101,1,T,101.5\r\n");
+        TestSupport::WriteFile(dir / "data" / "b.txt", "5001,3,100,01:00:13,1001,101,1,T,102.5\r\n");
+        ImportTest::AgeFiles(dir.Path());
+    }
     WritePreplot({"100", "101", "102", "103"});
     ASSERT_TRUE(Import());
     {
@@ -1560,5 +1572,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreplotEditCase{"RetimedRevision10", true, false, {{"100", "101 retimed", "102", "103"}}},
         PreplotEditCase{"Restored", false, true, {{"100", "102", "103"}, {"100", "101", "102", "103"}}},
         PreplotEditCase{"RemovedRevision10", true, false, {{"100", "102", "103"}}},
-        PreplotEditCase{"MovedRevision10OpenedAgain", true, true, {{"100", "101 moved", "102", "103"}}}),
+        PreplotEditCase{"MovedRevision10OpenedAgain", true, true, {{"100", "101 moved", "102", "103"}}},
+        PreplotEditCase{"RemovedMultiObservation", false, false, {{"100", "102", "103"}}, true},
+        PreplotEditCase{"RestoredMultiObservation", false, true, {{"100", "102", "103"}, {"100", "101", "102", "103"}}, true}),
     [](const ::testing::TestParamInfo<PreplotEditCase>& info) { return info.param.name; });
