@@ -587,7 +587,14 @@ void Check::Generate()
 
     const Survey survey(spec_);
     written_ = WriteSurveyProject(survey, folder_ / "project");
-    clockBase_ = fs::last_write_time(written_.sourceFile);
+    // Every input file's time lies a day back and each write moves it on by 10 s: no read
+    // meets a file written in its own second, which a run takes as changed, so what a
+    // resume reads again does not hang on how fast the machine runs the seed.
+    clockBase_ = fs::last_write_time(written_.sourceFile) - std::chrono::hours(24);
+    for (const fs::path& path : written_.dataFiles)
+        fs::last_write_time(path, clockBase_);
+    for (const fs::path& path : {written_.sourceFile, written_.receiverFile})
+        fs::last_write_time(path, clockBase_);
 
     for (const fs::path& path : written_.dataFiles) {
         data_file_struct f;

@@ -436,8 +436,12 @@ void TCompute::Execute()
         if (!readOk_) {
             FailUnreadReceiver();
         } else {
+            // A receiver adjusted without movement detection keeps none of an earlier run's:
+            // it described the solution this one replaces.
             if (rmd)
                 RunRMD();
+            else
+                DropMovementDetection(rx);
             // A stop cut its movement detection short: it goes back to what it held when
             // taken, and nothing of it is written.
             if (detectionStopped_) {

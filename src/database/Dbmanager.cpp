@@ -1609,12 +1609,15 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
             if (alsoDated)
                 alsoDated(connection, was, yearLength);
             std::vector<ReceiverDays> receivers;
-            if (auto row = connection.Query("select id, day, split_day from receiver order by id"))
-                do
+            std::vector<double> times;
+            if (auto row = connection.Query("select id, day, split_day, time from receiver order by id"))
+                do {
                     receivers.push_back({row->GetInt(0), row->GetInt(1), row->GetInt(2)});
-                while (row->Next());
+                    times.push_back(row->GetDouble(3));
+                } while (row->Next());
             std::vector<FB_struct> rows;
-            for (ReceiverDays& r : receivers) {
+            for (std::size_t i = 0; i < receivers.size(); ++i) {
+                const ReceiverDays& r = receivers[i];
                 rows.clear();
                 if (auto row = connection.Query("select id, type, day, time from fb where receiver_id = ? order by id",
                                                 DB::SQLiteFilter("", {r.id})))
@@ -1630,8 +1633,10 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                 for (const FB_struct& fb : rows)
                     before.push_back(fb.day);
                 ReceiverDays now = r;
-                std::int32_t* const own[] = {&now.day, &now.splitDay};
-                RedateObservationDays(rows, was, yearLength, own);
+                // The result's day is its first dated observation's, as the adjustment took it.
+                std::int32_t* const own[] = {&now.splitDay};
+                const ObservedDay result[] = {{&now.day, times[i]}};
+                RedateObservationDays(rows, was, yearLength, own, result);
                 auto update = connection.GetCachedQuery("update fb set day = ? where id = ?");
                 bool first = true;
                 for (std::size_t k = 0; k < rows.size(); ++k) {

@@ -800,9 +800,7 @@ void MarkForSolving(receiver_struct& receiver)
     receiver.compute.solve = true;
     // The movement detection of what it held before is out of date with its result: a run
     // without it leaves none, as a fresh read does.
-    receiver.rmd = RMD_results_struct();
-    receiver.rmd_status = RmdStatus::None;
-    receiver.rmd_count = 0;
+    DropMovementDetection(receiver);
 }
 
 namespace {

@@ -247,8 +247,19 @@ void DateObservationDays(std::vector<FB_struct>& observations, std::int32_t year
 }
 
 void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,
-                           std::span<std::int32_t* const> days)
+                           std::span<std::int32_t* const> days, std::span<const ObservedDay> observed)
 {
+    // The observation each observed day is, found before the days change: its own position
+    // (leading in the time sort) before another of the same day and time.
+    std::vector<std::size_t> sources(observed.size(), observations.size());
+    for (std::size_t d = 0; d < observed.size(); ++d)
+        for (std::size_t k = 0; k < observations.size() && *observed[d].day > 0; ++k) {
+            const FB_struct& fb = observations[k];
+            if (fb.day != *observed[d].day || fb.time != observed[d].time)
+                continue;
+            if (sources[d] == observations.size() || UndatedPosition(fb))
+                sources[d] = k;
+        }
     for (FB_struct& fb : observations)
         fb.day = DayOfYear(fb.day, from);
     const std::int32_t maxDay = LatestDay(observations);
@@ -256,6 +267,13 @@ void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t fr
     for (std::int32_t* day : days)
         if (*day > 0)
             *day = DayAfterYearWrap(DayOfYear(*day, from), maxDay, to);
+    for (std::size_t d = 0; d < observed.size(); ++d) {
+        std::int32_t& day = *observed[d].day;
+        if (sources[d] < observations.size())
+            day = observations[sources[d]].day;
+        else if (day > 0)
+            day = DayAfterYearWrap(DayOfYear(day, from), maxDay, to);
+    }
 }
 
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)

@@ -60,10 +60,17 @@ std::int32_t DayOfYear(std::int32_t day, std::int32_t yearLength);
 // A receiver's observation days as the time sort gives them in a year of yearLength days:
 // its own position observations (time 0, no day of their own) dated from the others.
 void DateObservationDays(std::vector<FB_struct>& observations, std::int32_t yearLength);
+// A day that is one observation's, found by that day and time: the day of a receiver's result,
+// taken from its first observation that has one.
+struct ObservedDay {
+    std::int32_t* day = nullptr;
+    double time = 0.0;
+};
 // The days given in a year of `from` days, given again as a year of `to` days gives them: the
-// observations' days, and the receiver's own days taken from them (`days`; 0 or less is none).
+// observations' days, the receiver's own days taken from them (`days`; 0 or less is none), and
+// days that are an observation's (`observed`), which take the day that observation takes.
 void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,
-                           std::span<std::int32_t* const> days = {});
+                           std::span<std::int32_t* const> days = {}, std::span<const ObservedDay> observed = {});
 // Orders a receiver's observations by time across a year end, keeping the first two (the
 // position observations) in place.
 void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);

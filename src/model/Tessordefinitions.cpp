@@ -152,6 +152,13 @@ void ClearRmdResults(RMD_results_struct& rmd)
     rmd.fb_idx.clear();
 }
 
+void DropMovementDetection(receiver_struct& receiver)
+{
+    receiver.rmd = RMD_results_struct();
+    receiver.rmd_status = RmdStatus::None;
+    receiver.rmd_count = 0;
+}
+
 void SetSourceLineText(FB_struct& fb, double value) { fb.s_line_name.SetNumber(value); }
 void SetSourcePointText(FB_struct& fb, double value) { fb.s_id_name.SetNumber(value); }
 void SetSourceIndexText(FB_struct& fb, std::int32_t value) { fb.s_index_name.SetNumber(value); }

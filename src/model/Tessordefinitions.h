@@ -662,6 +662,9 @@ map_obs_counts_struct MapObservationCounts(std::span<const FB_struct> observatio
 void KeepMapCounts(receiver_struct& receiver);
 void ClearReceiverObservations(receiver_struct& receiver);
 void ClearRmdResults(RMD_results_struct& rmd);
+// The receiver holds no movement detection: what it had described a solution now replaced
+// by one made without it, as a fresh run without it has none.
+void DropMovementDetection(receiver_struct& receiver);
 
 void SetSourceLineText(FB_struct& fb, double value);
 void SetSourcePointText(FB_struct& fb, double value);

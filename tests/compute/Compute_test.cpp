@@ -1085,6 +1085,35 @@ TEST_F(DepthWindows, EveryWindowConvergesQuicklyAndNoMovementIsFound)
     EXPECT_NEAR(rx.compute.Z, Project::ReceiverDepth, 0.1);
 }
 
+TEST_F(DepthWindows, AnAdjustmentWithoutDetectionKeepsNoneOfAnEarlierRun)
+{
+    p.AddReceiver(80);
+    p.Make()->Execute();
+    ASSERT_EQ(p.observer.written.size(), 2u);
+    for (const receiver_struct& rx : p.observer.written) {
+        ASSERT_EQ(rx.rmd_status, RmdStatus::Ok);
+        ASSERT_EQ(rx.rmd.data.size(), 6u);
+    }
+
+    // Ticked again (a reject, a constraint) and adjusted with detection switched off.
+    p.mainParms.Rmd_Parms.RMD_Enable = false;
+    p.receivers[0].compute.solve = true;
+    p.observer.written.clear();
+    p.Make()->Execute();
+
+    ASSERT_EQ(p.observer.written.size(), 1u);
+    for (const receiver_struct* rx : {&p.observer.written[0], &p.receivers[0]}) {
+        EXPECT_EQ(rx->status, ReceiverStatus::Solved);
+        EXPECT_EQ(rx->rmd_status, RmdStatus::None);
+        EXPECT_EQ(rx->rmd.status, RmdStatus::None);
+        EXPECT_EQ(rx->rmd_count, 0);
+        EXPECT_TRUE(rx->rmd.data.empty());
+    }
+    // The receiver the run did not adjust keeps its detection.
+    EXPECT_EQ(p.receivers[1].rmd_status, RmdStatus::Ok);
+    EXPECT_EQ(p.receivers[1].rmd.status, RmdStatus::Ok);
+}
+
 TEST_F(DepthWindows, AFailedWindowLeavesNoFailureReasonToTheNext)
 {
     // Every observation of the second window comes from one source: that window cannot be

@@ -1440,3 +1440,70 @@ TEST_F(DBManagerTest, TheSpsOutputIsOutdatedByChangedResultsUntilWrittenAndOverR
     }
     EXPECT_TRUE(outdated());
 }
+
+// A receiver over the year's end whose result took its day from its first dated observation,
+// then the project's year given another length: the result's day is that observation's new
+// day. Its own position (time 0, before a pick of the same day and time) is dated by the
+// year's length; a pick keeps its day; a day whose observation has gone follows the year-end
+// rule; a receiver never solved has none.
+struct ResultDayCase {
+    const char* name;
+    int first;
+    int second;
+    double time;  // of the observation the result's day came from
+    int before;
+    int after;
+    bool positionUndated = false;  // its position rows stored with day 0
+};
+
+void PrintTo(const ResultDayCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultDayOverAYearChange : public DBManagerTest, public ::testing::WithParamInterface<ResultDayCase> {};
+
+TEST_P(ResultDayOverAYearChange, IsTheDayItsObservationTakes)
+{
+    const ResultDayCase& c = GetParam();
+    const int length = c.first % 4 == 0 ? 366 : 365;
+    parms.Start_Year = c.first;
+    {
+        DBManager m(parms);
+        receiver_struct r = MakeReceiver(1001, 2001, 1, 0);
+        const int positionDay = c.positionUndated ? 0 : length;
+        FB_struct east = MakeFB(obsFile.id, positionDay, 0.0, 450000.0);
+        east.type = 'E';
+        FB_struct north = MakeFB(obsFile.id, positionDay, 0.0, 6700000.0);
+        north.type = 'N';
+        r.fbs = {MakeFB(obsFile.id, length, 0.0, 118.5), east, north, MakeFB(obsFile.id, length, 84700.0, 121.5),
+                 MakeFB(obsFile.id, length + 1, 3600.0, 125.5)};
+        r.day = c.before;
+        r.time = c.time;
+        r.rmd_count = 0;
+        ASSERT_TRUE(m.WriteReceiverFull(r));
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+    }
+    parms.Start_Year = c.second;
+    DBManager m(parms);
+    std::int32_t from = 0;
+    std::vector<ReceiverDays> changed;
+    ASSERT_TRUE(m.DateObservations(from, changed));
+    EXPECT_EQ(from, length);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(m.ReadReceivers(receivers, false, false));
+    ASSERT_EQ(receivers.size(), 1u);
+    EXPECT_EQ(receivers[0].day, c.after);
+    EXPECT_EQ(receivers[0].time, c.time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
+                         ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
+                                           ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 365},
+                                           ResultDayCase{"PickIntoALeapYear", 2023, 2024, 84700.0, 365, 365},
+                                           ResultDayCase{"PickAfterTheEndIntoALeapYear", 2023, 2024, 3600.0, 366,
+                                                         367},
+                                           ResultDayCase{"PickAfterTheEndOutOfALeapYear", 2024, 2023, 3600.0, 367,
+                                                         366},
+                                           ResultDayCase{"ItsObservationGone", 2023, 2024, 7200.0, 366, 367},
+                                           ResultDayCase{"NeverSolved", 2023, 2024, 0.0, 0, 0, true}),
+                         [](const ::testing::TestParamInfo<ResultDayCase>& info) { return info.param.name; });
