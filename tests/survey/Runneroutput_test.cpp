@@ -16,12 +16,14 @@
 #include <sqlite3.h>
 
 #include "support/Filesizelimit.h"
+#include "support/Folderbytes.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
 using TestSupport::FileSizeLimit;
+using TestSupport::FolderBytes;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -38,16 +40,6 @@ const Survey& SmallSurvey()
         return Survey(spec);
     }();
     return survey;
-}
-
-std::map<std::string, std::string> FolderBytes(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    if (fs::is_directory(folder))
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files[entry.path().lexically_relative(folder).string()] = ReadFile(entry.path());
-    return files;
 }
 
 // The value of the second record of the first data file left empty ("...,L,"): the import

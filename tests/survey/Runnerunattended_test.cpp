@@ -17,11 +17,13 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "model/Settings.h"
+#include "support/Folderbytes.h"
 #include "support/Testutils.h"
 
 namespace {
 
 using namespace SurveyGen;
+using TestSupport::FolderBytes;
 using TestSupport::ReadFile;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
@@ -65,16 +67,6 @@ void WriteAsRevision1WithoutHeader(const fs::path& file)
         out += Revision1Record(record) + "\r\n";
     }
     WriteFile(file, out);
-}
-
-std::map<std::string, std::string> FolderBytes(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    if (fs::is_directory(folder))
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files[entry.path().lexically_relative(folder).string()] = ReadFile(entry.path());
-    return files;
 }
 
 // A run in dir/run, taking the revisions remembered in dir/tessor.ini.
