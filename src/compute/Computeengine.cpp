@@ -150,6 +150,10 @@ void ComputeEngine::PrepareReceiver()
     rx.day = 0;
     rx.time = 0.0;
     cp.pos = 0;
+    // Nor of its observations: a row this adjustment does not reach (it fails first, or
+    // the row takes no part) holds no result, as after a fresh read.
+    for (FB_struct& fb : rx.fbs)
+        ClearObservationResults(fb);
     ReceiverLabel(rx, "");
     passes_.clear();
 }

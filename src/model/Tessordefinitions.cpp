@@ -220,6 +220,16 @@ void AdoptBuiltObservationName(FB_struct& fb)
         fb.name.SetBuilt();
 }
 
+void ClearObservationResults(FB_struct& fb)
+{
+    const FB_struct blank;
+    fb.dist = blank.dist;
+    fb.comp = blank.comp;
+    fb.resid = blank.resid;
+    fb.Wstat = blank.Wstat;
+    fb.MDE = blank.MDE;
+}
+
 bool IsPositionObservation(const FB_struct& fb)
 {
     return std::find(std::begin(PositionObservationTypes), std::end(PositionObservationTypes), fb.type) !=

@@ -695,6 +695,9 @@ bool IsAdjustedObservationType(char type);
 bool IsObservationInUse(ObservationStatus status);
 bool IsObservationInUse(const FB_struct& fb);
 void SetSlopeRangeFlag(FB_struct& fb, bool isSlopeRange);
+// The adjustment's results of an observation (distance, computed value, residual, w-test,
+// MDE) as a read leaves them: never computed.
+void ClearObservationResults(FB_struct& fb);
 
 // Path, type, size and modification time equal; ids, format and status are not compared.
 bool IsSameFile(const file_attributes_struct& a, const file_attributes_struct& b);

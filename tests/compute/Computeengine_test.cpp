@@ -327,6 +327,10 @@ TEST(ComputeEngine, AReceiverFailingBeforeItsFitKeepsNothingOfTheEarlierSolution
     EXPECT_EQ(s.rx.compute.num_iterations, 0);
     EXPECT_EQ(s.rx.compute.sma, 0.0);
     EXPECT_EQ(s.rx.compute.unit_variance, 0.0);
+    // Its observations hold no result of the earlier solution, rejected or not.
+    for (const FB_struct& fb : s.rx.fbs)
+        for (const double result : {fb.dist, fb.comp, fb.resid, fb.Wstat, fb.MDE})
+            EXPECT_EQ(result, 0.0) << ObservationName(fb);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -828,6 +832,8 @@ TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
     Scene s;
     s.rx.solved = true;  // left over from an earlier run
     c.build(s);
+    for (FB_struct& fb : s.rx.fbs)
+        fb.dist = fb.comp = fb.resid = fb.Wstat = fb.MDE = 1234.5;  // so are these
     EXPECT_EQ(s.Run(), c.built);
     EXPECT_EQ(s.rx.status, ReceiverStatus::Failed);
     EXPECT_FALSE(s.rx.solved);
@@ -856,6 +862,16 @@ TEST_P(FailureTest, MarksTheReceiverFailedWithItsReason)
         EXPECT_GT(s.rx.compute.sma, 0.0);
     else
         EXPECT_EQ(s.rx.compute.sma, 0.0);
+    // No row keeps a result of the earlier run: those this adjustment did not reach hold
+    // none, as after a fresh read.
+    for (const FB_struct& fb : s.rx.fbs) {
+        SCOPED_TRACE(ObservationName(fb));
+        for (const double result : {fb.dist, fb.comp, fb.resid, fb.Wstat, fb.MDE})
+            EXPECT_NE(result, 1234.5);
+        if (!c.measures)
+            for (const double result : {fb.comp, fb.resid, fb.Wstat, fb.MDE})
+                EXPECT_EQ(result, 0.0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, FailureTest,

@@ -486,14 +486,10 @@ FB_struct AsTheFileGivesIt(const FB_struct& stored, std::int32_t fileIndex)
     row.id = blank.id;
     row.receiver_id = blank.receiver_id;
     row.status = ObservationStatus::Default;
-    row.dist = blank.dist;
+    ClearObservationResults(row);
     row.SD = blank.SD;
     row.wasused = blank.wasused;
     row.active = blank.active;
-    row.comp = blank.comp;
-    row.resid = blank.resid;
-    row.Wstat = blank.Wstat;
-    row.MDE = blank.MDE;
     row.range_gated = blank.range_gated;
     row.file_index = fileIndex;
     row.Tindex = fileIndex;
