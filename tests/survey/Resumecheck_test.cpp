@@ -30,4 +30,11 @@ TEST_P(ResumeCheckSeeds, AResumeAfterRandomEditsGivesWhatAFreshRunGives)
 // back, runs with and without --rmd.
 INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(45u, 91u, 114u, 132u, 188u));
 
+// Receivers that fail on a resume after holding results of an earlier one: a split leaving
+// its first index too few observations, whose adjustment ran away under the receiver
+// file's earlier position (single-observation fixed-width, P1/90 sources, over the year's
+// end); a split's records removed after a failed run, with --rmd (multi-observation fixed-
+// width, SPS 1.0); the same kinds of failure in delimited data with SPS 2.1 and P1/90 sources.
+INSTANTIATE_TEST_SUITE_P(FailingReceivers, ResumeCheckSeeds, ::testing::Values(4u, 11u, 149u, 171u));
+
 }  // namespace
