@@ -373,6 +373,26 @@ void RejectedRecordPickedAgain(Project& p)
         return true;
     });
 }
+// The rejected record's time a second later, its shot and value as they were: another
+// record, which the reject of the record that went is not for. The first data file as first
+// read is kept beside it, where the person's reject finds the record.
+void RejectedRecordsTimeMoved(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (line == rejected) {
+            std::vector<std::string> f = RecordFields(line);
+            const int t = std::stoi(f[1].substr(0, 2)) * 3600 + std::stoi(f[1].substr(3, 2)) * 60 +
+                          std::stoi(f[1].substr(6, 2)) + 1;
+            char text[16];
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600 % 24, t / 60 % 60, t % 60);
+            f[1] = text + f[1].substr(8);
+            line = JoinedFields(f);
+        }
+        return true;
+    });
+}
 // The person's reject, which a fresh run of the files picked again finds nothing to take.
 void PersonsRejectWhereTheRecordIsGiven(const tessor_parms_struct& parms) { EXPECT_LE(RejectsOfTheRecord(parms), 1); }
 // The picked record comes back usable: used by the adjustment, not rejected.
@@ -1150,6 +1170,9 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"ARejectedRecordPickedAgain", {}, {}, RejectedRecordPickedAgain,
                    {Round{ReceiversUnsolvedRefused(), {}, false, "database or disk is full", NothingDroppedYet},
                     Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
+                   PersonsRejectWhereTheRecordIsGiven},
+        // The rejected record's time moved: the record at the new time is not rejected.
+        RereadCase{"ARejectedRecordsTimeMoved", {}, {}, RejectedRecordsTimeMoved, {Round{}},
                    PersonsRejectWhereTheRecordIsGiven},
         // Picked again, then put back: the old value takes its reject again, in either kind of
         // data file.
