@@ -513,7 +513,11 @@ TEST_F(RereadBlocksOnePick, APickedLineKilledPartWayThenPutBackIsAsBefore)
             break;
         ++kills;
         write(original);
-        ASSERT_TRUE(RunProject(written.projectFile, options).ok) << "killed at step " << step;
+        // Read as the blocks were written, each point's records in one batch: a block left of
+        // the rows as they were would be met and kept.
+        run_options_struct whole = options;
+        whole.observationBatch = 4096;
+        ASSERT_TRUE(RunProject(written.projectFile, whole).ok) << "killed at step " << step;
         EXPECT_EQ(Observations(database), before) << "killed at step " << step;
     }
     EXPECT_GT(kills, 2);

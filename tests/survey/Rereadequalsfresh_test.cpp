@@ -188,6 +188,27 @@ void PersonsRejectAndSplit(const tessor_parms_struct& parms)
     PersonsSplit(parms);
 }
 
+// The record the person rejects given twice in the first data file, right after itself.
+void RejectedRecordGivenTwice(Project& p)
+{
+    const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (line == record)
+            line += "\n" + record;
+        return true;
+    });
+}
+void PersonsRejectOfBothCopies(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms), 2); }
+
+// Its second copy taken out, the first data file as it was kept beside it.
+void SecondCopyTakenOut(Project& p)
+{
+    const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    int seen = 0;
+    EditLines(p.DataFile(0), [&](std::string& line) { return line != record || ++seen == 1; });
+}
+
 // The marked records taken out of the first data file, and put back.
 void MarkedRecordsTakenOut(Project& p)
 {
@@ -1171,6 +1192,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{ReceiversUnsolvedRefused(), {}, false, "database or disk is full", NothingDroppedYet},
                     Round{{}, {}, false, "1 reject of a record whose value changed was dropped", PickedAgainAndUsable}},
                    PersonsRejectWhereTheRecordIsGiven},
+        // A record given twice, both copies rejected: the copy that went and came back takes its
+        // reject again, not the copy that kept its own.
+        RereadCase{"BothCopiesOfARecordRejectedOneGoneForARunThenBack", RejectedRecordGivenTwice, {},
+                   SecondCopyTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsRejectOfBothCopies},
         // The rejected record's time moved: the record at the new time is not rejected.
         RereadCase{"ARejectedRecordsTimeMoved", {}, {}, RejectedRecordsTimeMoved, {Round{}},
                    PersonsRejectWhereTheRecordIsGiven},
