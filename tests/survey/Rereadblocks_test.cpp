@@ -513,7 +513,11 @@ TEST_F(RereadBlocksOnePick, APickedLineKilledPartWayThenPutBackIsAsBefore)
             break;
         ++kills;
         write(original);
-        ASSERT_TRUE(RunProject(written.projectFile, options).ok) << "killed at step " << step;
+        // Read as the blocks were written, each point's records in one batch: a block left of
+        // the rows as they were would be met and kept.
+        run_options_struct whole = options;
+        whole.observationBatch = 4096;
+        ASSERT_TRUE(RunProject(written.projectFile, whole).ok) << "killed at step " << step;
         EXPECT_EQ(Observations(database), before) << "killed at step " << step;
     }
     EXPECT_GT(kills, 2);
@@ -675,6 +679,53 @@ TEST(RereadBlocksGained, ABlockGainedByAReReadServesTheNext)
     const run_report_struct resumed = RunProject(written.projectFile, options);
     EXPECT_EQ(SurveyFiles::StateOf(resumed, options.workFolder, {.rowsPerFile = true}),
               SurveyFiles::StateOf(fresh, freshOptions.workFolder, {.rowsPerFile = true}));
+}
+
+// The point's last record given twice: the point's records stay one run.
+void LastRecordRepeated(const fs::path& file, const char* point)
+{
+    int records = 0;
+    EditLines(file, [&](std::string& line) {
+        records += OfPoint(line, point) && RecordFields(line).size() > 8;
+        return true;
+    });
+    int seen = 0;
+    EditLines(file, [&](std::string& line) {
+        if (OfPoint(line, point) && RecordFields(line).size() > 8 && ++seen == records)
+            line += "\n" + line;
+        return true;
+    });
+}
+
+// A receiver whose last row was added by an earlier re-read holds other receivers' rows
+// between its own: the re-read that compares its rows, each with its twin in the order of
+// their ids, gains no block over them.
+TEST(RereadBlocksGained, NoneOverRowsOfOtherReceivers)
+{
+    TestSupport::TempDir dir;
+    const written_survey_struct written = WriteSurveyProject(Survey(BlocksSpec()), dir.Path() / "project");
+    const fs::path data = written.dataFiles.at(0);
+    run_options_struct options;
+    options.workFolder = dir.Path() / "work";
+    options.observationBatch = 4096;
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    const fs::path database = options.workFolder / "Database" / "Blocks.db";
+    options.resume = true;
+    const std::string ofThePoint = "select count(*) from fb_block where linenum = 1001 and num = 2002";
+
+    LastRecordRepeated(data, "2002");
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(Scalar(database, ofThePoint), 0) << "its new row took no twin";
+    ASSERT_GT(Scalar(database, "select max(id) from fb"),
+              Scalar(database, "select max(fb.id) from fb join receiver r on r.id = fb.receiver_id where r.num <> 2002 "
+                               "and fb.type = 'T'"))
+        << "the new row last";
+
+    PickChanged(data, "2004");
+    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
+    EXPECT_EQ(RowsOfOtherKeysInBlocks(database), 0);
+    EXPECT_EQ(Scalar(database, ofThePoint), 0);
+    EXPECT_GT(Scalar(database, "select count(*) from fb_block"), 0);
 }
 
 }  // namespace
