@@ -944,11 +944,15 @@ bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int
     });
 }
 
-bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
+bool DBManager::MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file)
 {
+    receiver_struct given;
+    GiveReceiverToFile(given, file);
+    const std::int32_t fileId = given.file_id;
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
+        connection.Query("update receiver set file_id = ?, filename = ? where id = ?",
+                         DB::SQLiteFilter("", {fileId, given.filename, receiverId}));
         // The files' row digests count the rows of each file within a run of ids: rows that
         // change file go with them.
         FileRowBlocks::DropForMovedPositions(connection, receiverId, fileId);

@@ -215,7 +215,7 @@ public:
     // The files of a receiver's observations, its position observations aside.
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.
-    bool MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId);
+    bool MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file);
     // Receivers of data files that hold no observation but their position ones, or none at
     // all: a read of the files would not make them.
     bool ReceiversWithoutObservations(std::vector<std::int32_t>& ids);
