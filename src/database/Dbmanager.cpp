@@ -497,7 +497,8 @@ bool DBManager::AddFBs(receiver_struct& receiver, std::span<const OverRow> over,
     });
 }
 
-bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep)
+bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep,
+                                              const DeleteStepHook& beforeStep)
 {
     if (!IsOpen())
         return false;
@@ -531,6 +532,8 @@ bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPosi
             condition += " and " + DB::NotPositionRowSql();
         }
         const bool deleted = RunWrite([&] {
+            if (beforeStep && !beforeStep(after, more ? last : 0))
+                return false;
             if (database_->FB->DeleteWhere(DB::SQLiteDBFilter(condition, values)))
                 return true;
             Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) +
@@ -750,6 +753,21 @@ bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std
                                  std::to_string(static_cast<std::int32_t>(status)) +
                                  " and " + DB::NotPositionRowSql() + " and +file_id = ?",
                              {receiverId, fileId}, columns, visit);
+        return true;
+    });
+}
+
+bool DBManager::VisitFileObservationsWithStatus(std::int32_t fileId, ObservationStatus status, std::int64_t after,
+                                                std::int64_t upTo, const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                                const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationRows(*database_->GetConnection(),
+                             SelectObservationColumns(columns, "fb") + " where file_id = ? and id > ? and id <= ? and status = " +
+                                 std::to_string(static_cast<std::int32_t>(status)) + " and " + DB::NotPositionRowSql(),
+                             {fileId, static_cast<long long>(after),
+                              static_cast<long long>(upTo > 0 ? upTo : std::numeric_limits<std::int64_t>::max())},
+                             columns, visit);
         return true;
     });
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +21,9 @@
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Keptsplits.h"
+#include "import/reread/Observationcontent.h"
 #include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 
@@ -111,6 +114,20 @@ bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kep
         *kept = std::move(handed);
     std::vector<std::int32_t> marked;
     return ok && manager.MarkFileReceiversUnsolved(fileId, marked);
+}
+
+// A file's rows go in steps, each keeping the person's marks on the rows it takes, which
+// wait for their records at their points as those of a re-read's rows that went do.
+bool RemoveFileObservations(DBManager& manager, std::int32_t fileId, std::int32_t yearLength)
+{
+    return manager.DeleteFileObservationsInSteps(
+        fileId, true, DBManager::ObservationDeleteStepRows, [&](std::int64_t after, std::int64_t upTo) {
+            std::vector<FB_struct> marked;
+            return manager.VisitFileObservationsWithStatus(fileId, PersonMark, after, upTo,
+                                                           DB::FBMarkColumns(),
+                                                           [&](const FB_struct& fb) { marked.push_back(fb); }) &&
+                   Reread::KeepMarks(manager, marked, std::numeric_limits<std::int32_t>::max(), yearLength);
+        });
 }
 
 // Observations are matched to the sources as a data file is read: a source file taken
@@ -390,7 +407,7 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
         for (const file_attributes_struct& row : stored)
                 if (!used.count(row.path)) {
                     if (!PrepareFileRemoval(manager, row.id, nullptr) ||
-                        !manager.DeleteFileObservationsInSteps(row.id, true))
+                        !RemoveFileObservations(manager, row.id, Utils::DaysInYear(context.Parms.Start_Year)))
                         return false;
                     ++filesTakenOff;
                 }
@@ -664,7 +681,8 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
     // The receivers other files still give are handed to them first: the delete would
     // take their rows along. Then the file's observations, in steps (see CollectUsedFiles).
     std::vector<kept_receiver_struct> handed;
-    if (!PrepareFileRemoval(manager, file.id, &handed) || !manager.DeleteFileObservationsInSteps(file.id, true))
+    if (!PrepareFileRemoval(manager, file.id, &handed) ||
+        !RemoveFileObservations(manager, file.id, Utils::DaysInYear(context.Parms.Start_Year)))
         return false;
     for (const kept_receiver_struct& k : handed)
         kept[{k.linenum, k.num, k.sps_index}] = k.file;
