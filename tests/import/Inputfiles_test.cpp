@@ -802,8 +802,13 @@ TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
     data.id = d1;
     {
         DBManager manager(parms);
+        // The person's reject of a row of the file waits for its record.
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        connection.Execute("update fb set status = 2 where id = (select min(id) from fb where file_id = " +
+                           std::to_string(d1) + ")");
         PurgeFileData(context, data, manager);
         EXPECT_FALSE(manager.HasErrors());
+        EXPECT_EQ(connection.ExecuteScalar("select count(*) from kept_mark where status = 2"), 1);
     }
     ASSERT_EQ(state.Transponders.size(), 2u);
     EXPECT_EQ(state.Transponders[0].file_id, d2);
