@@ -497,7 +497,8 @@ bool DBManager::AddFBs(receiver_struct& receiver, std::span<const OverRow> over,
     });
 }
 
-bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep)
+bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions, std::int64_t rowsPerStep,
+                                              const DeleteStepHook& beforeStep)
 {
     if (!IsOpen())
         return false;
@@ -531,6 +532,8 @@ bool DBManager::DeleteFileObservationsInSteps(std::int32_t fileId, bool withPosi
             condition += " and " + DB::NotPositionRowSql();
         }
         const bool deleted = RunWrite([&] {
+            if (beforeStep && !beforeStep(after, more ? last : 0))
+                return false;
             if (database_->FB->DeleteWhere(DB::SQLiteDBFilter(condition, values)))
                 return true;
             Errors.push_back("Unable to delete the observations of file " + std::to_string(fileId) +
@@ -754,6 +757,21 @@ bool DBManager::VisitReceiverObservationsWithStatus(std::int32_t receiverId, std
     });
 }
 
+bool DBManager::VisitFileObservationsWithStatus(std::int32_t fileId, ObservationStatus status, std::int64_t after,
+                                                std::int64_t upTo, const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                                const ObservationRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationRows(*database_->GetConnection(),
+                             SelectObservationColumns(columns, "fb") + " where file_id = ? and id > ? and id <= ? and status = " +
+                                 std::to_string(static_cast<std::int32_t>(status)) + " and " + DB::NotPositionRowSql(),
+                             {fileId, static_cast<long long>(after),
+                              static_cast<long long>(upTo > 0 ? upTo : std::numeric_limits<std::int64_t>::max())},
+                             columns, visit);
+        return true;
+    });
+}
+
 bool DBManager::VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit)
 {
@@ -944,11 +962,15 @@ bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int
     });
 }
 
-bool DBManager::MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId)
+bool DBManager::MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file)
 {
+    receiver_struct given;
+    GiveReceiverToFile(given, file);
+    const std::int32_t fileId = given.file_id;
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        connection.Query("update receiver set file_id = ? where id = ?", DB::SQLiteFilter("", {fileId, receiverId}));
+        connection.Query("update receiver set file_id = ?, filename = ? where id = ?",
+                         DB::SQLiteFilter("", {fileId, given.filename, receiverId}));
         // The files' row digests count the rows of each file within a run of ids: rows that
         // change file go with them.
         FileRowBlocks::DropForMovedPositions(connection, receiverId, fileId);

@@ -117,10 +117,13 @@ public:
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
     // the file. Steps committed stay when a later one fails: the caller first records that
     // the file needs reading (or removing) again. Inside an open transaction the steps are
-    // part of it.
+    // part of it. beforeStep, when given, runs in each step's transaction before its rows
+    // go, with the step's row ids (after, upTo], upTo 0 for the rest; false fails the step.
     static constexpr std::int64_t ObservationDeleteStepRows = 50000;
+    using DeleteStepHook = std::function<bool(std::int64_t after, std::int64_t upTo)>;
     bool DeleteFileObservationsInSteps(std::int32_t fileId, bool withPositions,
-                                       std::int64_t rowsPerStep = ObservationDeleteStepRows);
+                                       std::int64_t rowsPerStep = ObservationDeleteStepRows,
+                                       const DeleteStepHook& beforeStep = {});
     // The highest observation and receiver row ids stored, 0 when there are none. Row ids
     // only grow, so every row stored later has a higher one.
     bool LastRowIds(std::int32_t& observationId, std::int32_t& receiverId);
@@ -152,6 +155,11 @@ public:
     bool VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId, ObservationStatus status,
                                              const std::vector<DB::ColumnDef<FB_struct>>& columns,
                                              const ObservationRowVisitor& visit);
+    // Those of a file whose status is status alone, of the rows (after, upTo], upTo 0 for all
+    // after.
+    bool VisitFileObservationsWithStatus(std::int32_t fileId, ObservationStatus status, std::int64_t after,
+                                         std::int64_t upTo, const std::vector<DB::ColumnDef<FB_struct>>& columns,
+                                         const ObservationRowVisitor& visit);
     // Rows by id, each run of consecutive ids in one statement.
     bool DeleteObservationRows(std::span<const std::int32_t> ids);
     // A file's observations a part at a time, as the database gives them, without making
@@ -215,7 +223,7 @@ public:
     // The files of a receiver's observations, its position observations aside.
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.
-    bool MoveReceiverToFile(std::int32_t receiverId, std::int32_t fileId);
+    bool MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file);
     // Receivers of data files that hold no observation but their position ones, or none at
     // all: a read of the files would not make them.
     bool ReceiversWithoutObservations(std::vector<std::int32_t>& ids);

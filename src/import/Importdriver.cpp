@@ -114,11 +114,37 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
     return true;
 }
 
+// Where a data file's read put a receiver before any matching, as its position observations
+// keep it (the E row: easting in I, northing in J).
+using ReadPosition = std::pair<double, double>;
+
+// That of each stored receiver holding position observations.
+std::map<std::int32_t, ReadPosition> PositionsAsRead(DBManager& manager, const std::vector<receiver_struct>& receivers)
+{
+    std::map<std::int32_t, ReadPosition> positions;
+    if (!manager.IsOpen())
+        return positions;
+    try {
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        for (const receiver_struct& r : receivers)
+            if (r.id > 0)
+                if (auto row = connection.Query("select I, J from fb where receiver_id = ? and type = 'E' limit 1",
+                                                DB::SQLiteFilter("", {r.id})))
+                    positions.emplace(r.id, ReadPosition{row->GetDouble(0), row->GetDouble(1)});
+    } catch (const std::exception& e) {
+        manager.Errors.push_back(e.what());
+        positions.clear();
+    }
+    return positions;
+}
+
 // A held transponder (held without observations) as a data file's read gives it before the
 // matching: none of what a preplot receiver gave it (line name, code, SPS attributes,
-// computed record), its row ids kept. The matching starts from its initial position, which
-// it leaves alone when no preplot fits.
-receiver_struct AsReadBeforeMatching(const receiver_struct& r, std::int32_t observationsRead)
+// computed record), its row ids kept. The matching starts from the position the read gave
+// it (asRead; without it, from its stored initial position), which it leaves alone when no
+// preplot fits: a point gone from the preplot is solved from where a fresh read puts it.
+receiver_struct AsReadBeforeMatching(const receiver_struct& r, std::int32_t observationsRead,
+                                     const ReadPosition* asRead)
 {
     receiver_struct c = r;
     const receiver_struct read;
@@ -131,6 +157,11 @@ receiver_struct AsReadBeforeMatching(const receiver_struct& r, std::int32_t obse
     c.compute.id = r.compute.id;
     c.compute.receiver_id = r.compute.receiver_id;
     c.compute.num_obs = observationsRead;
+    if (asRead) {
+        c.compute.E0 = c.compute.E = asRead->first;
+        c.compute.N0 = c.compute.N = asRead->second;
+        return c;
+    }
     c.compute.E0 = c.compute.E = r.compute.E0;
     c.compute.N0 = c.compute.N = r.compute.N0;
     c.compute.Z0 = c.compute.Z = r.compute.Z0;
@@ -159,8 +190,10 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
     // match then replaced with the preplot's count: the stored rows of those files give it
     // again, those of the first file that holds it, whose transponder a fresh read keeps.
     std::map<std::int32_t, std::int64_t> read;
+    std::map<std::int32_t, ReadPosition> positions;
     {
         DBManager manager(context.Parms);
+        positions = PositionsAsRead(manager, state.Transponders);
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
         for (const file_attributes_struct& file : state.UsedFileList) {
             const auto format = static_cast<std::size_t>(file.fb_format_idx);
@@ -178,7 +211,9 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
         // Copied without the observations it may hold for display.
         std::vector<FB_struct> shown = std::move(r.fbs);
         const auto counted = read.find(r.id);
-        copies.push_back(AsReadBeforeMatching(r, counted == read.end() ? 0 : static_cast<std::int32_t>(counted->second)));
+        const auto position = positions.find(r.id);
+        copies.push_back(AsReadBeforeMatching(r, counted == read.end() ? 0 : static_cast<std::int32_t>(counted->second),
+                                              position == positions.end() ? nullptr : &position->second));
         r.fbs = std::move(shown);
     }
     std::vector<line_struct> lines;

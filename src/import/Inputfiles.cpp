@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +21,9 @@
 #include "framework/utils/Mathutils.h"
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Keptsplits.h"
+#include "import/reread/Observationcontent.h"
 #include "model/Recordsearch.h"
 #include "model/Tessordefinitions.h"
 
@@ -55,22 +58,39 @@ std::set<std::string> PathsOf(const std::vector<file_attributes_struct>& files)
 
 using ReceiverKey = std::tuple<double, double, std::int32_t>;
 
-// Each stored file's place in the order an import reads the files: by type, then path.
-// False when the files could not be read (the reason in the manager's errors).
-bool ReadOrderOf(DBManager& manager, std::map<std::int32_t, std::size_t>& order)
+// The stored files by id, and each one's place in the order an import reads the files: by
+// type, then path. False when the files could not be read (the reason in the manager's errors).
+struct ReadOrder {
+    std::map<std::int32_t, std::size_t> places;
+    std::map<std::int32_t, file_attributes_struct> files;
+};
+bool ReadOrderOf(DBManager& manager, ReadOrder& order)
 {
     std::vector<file_attributes_struct> files;
     if (!manager.ReadFileAttributes(files))
         return false;
     std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        order.emplace(files[i].id, i);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        order.places.emplace(files[i].id, i);
+        order.files.emplace(files[i].id, files[i]);
+    }
     return true;
 }
 
-// Of the files, the one an import reads first; -1 for none.
-std::int32_t FirstInReadOrder(const std::vector<std::int32_t>& fileIds, const std::map<std::int32_t, std::size_t>& order)
+// The stored file of the id; one of that id alone where no row holds it.
+file_attributes_struct FileOf(const ReadOrder& order, std::int32_t id)
 {
+    if (const auto found = order.files.find(id); found != order.files.end())
+        return found->second;
+    file_attributes_struct file;
+    file.id = id;
+    return file;
+}
+
+// Of the files, the one an import reads first; -1 for none.
+std::int32_t FirstInReadOrder(const std::vector<std::int32_t>& fileIds, const ReadOrder& readOrder)
+{
+    const std::map<std::int32_t, std::size_t>& order = readOrder.places;
     std::int32_t first = -1;
     std::size_t firstPlace = 0;
     for (const std::int32_t id : fileIds) {
@@ -94,6 +114,20 @@ bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kep
         *kept = std::move(handed);
     std::vector<std::int32_t> marked;
     return ok && manager.MarkFileReceiversUnsolved(fileId, marked);
+}
+
+// A file's rows go in steps, each keeping the person's marks on the rows it takes, which
+// wait for their records at their points as those of a re-read's rows that went do.
+bool RemoveFileObservations(DBManager& manager, std::int32_t fileId, std::int32_t yearLength)
+{
+    return manager.DeleteFileObservationsInSteps(
+        fileId, true, DBManager::ObservationDeleteStepRows, [&](std::int64_t after, std::int64_t upTo) {
+            std::vector<FB_struct> marked;
+            return manager.VisitFileObservationsWithStatus(fileId, PersonMark, after, upTo,
+                                                           DB::FBMarkColumns(),
+                                                           [&](const FB_struct& fb) { marked.push_back(fb); }) &&
+                   Reread::KeepMarks(manager, marked, std::numeric_limits<std::int32_t>::max(), yearLength);
+        });
 }
 
 // Observations are matched to the sources as a data file is read: a source file taken
@@ -373,7 +407,7 @@ bool CollectUsedFiles(ImportContext& context, std::vector<file_attributes_struct
         for (const file_attributes_struct& row : stored)
                 if (!used.count(row.path)) {
                     if (!PrepareFileRemoval(manager, row.id, nullptr) ||
-                        !manager.DeleteFileObservationsInSteps(row.id, true))
+                        !RemoveFileObservations(manager, row.id, Utils::DaysInYear(context.Parms.Start_Year)))
                         return false;
                     ++filesTakenOff;
                 }
@@ -595,7 +629,7 @@ std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, st
     }
     DB::TessorDB& db = *manager.GetDatabase();
     // A fresh read gives a receiver to the first file, in read order, that has it.
-    std::map<std::int32_t, std::size_t> order;
+    ReadOrder order;
     if (!ReadOrderOf(manager, order)) {
         ok = false;
         return kept;
@@ -621,10 +655,11 @@ std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, st
             receiver_struct receiver;
             if (!db.Receiver->SelectOne(receiver, DB::IdFilter(receiverId)))
                 throw App::Exception("Unable to read receiver " + std::to_string(receiverId));
-            if (!manager.MoveReceiverToFile(receiverId, otherFile))
+            const file_attributes_struct other = FileOf(order, otherFile);
+            if (!manager.MoveReceiverToFile(receiverId, other))
                 throw App::Exception("Unable to hand receiver " + std::to_string(receiverId) + " to file " +
                                      std::to_string(otherFile));
-            kept.push_back({receiver.linenum, receiver.num, receiver.sps_index, otherFile});
+            kept.push_back({receiver.linenum, receiver.num, receiver.sps_index, other});
         }
     } catch (const std::exception& e) {
         manager.Errors.push_back(e.what());
@@ -642,14 +677,15 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
 {
     ImportState& state = context.State;
     bool ok = true;
-    std::map<ReceiverKey, std::int32_t> kept;
+    std::map<ReceiverKey, file_attributes_struct> kept;
     // The receivers other files still give are handed to them first: the delete would
     // take their rows along. Then the file's observations, in steps (see CollectUsedFiles).
     std::vector<kept_receiver_struct> handed;
-    if (!PrepareFileRemoval(manager, file.id, &handed) || !manager.DeleteFileObservationsInSteps(file.id, true))
+    if (!PrepareFileRemoval(manager, file.id, &handed) ||
+        !RemoveFileObservations(manager, file.id, Utils::DaysInYear(context.Parms.Start_Year)))
         return false;
     for (const kept_receiver_struct& k : handed)
-        kept[{k.linenum, k.num, k.sps_index}] = k.file_id;
+        kept[{k.linenum, k.num, k.sps_index}] = k.file;
     {
         DBManager::ScopedTransaction transaction(manager);
         ok = manager.DeleteFileRecords(file) && transaction.Commit();
@@ -666,7 +702,7 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
         const auto k = kept.find({r.linenum, r.num, r.sps_index});
         if (k == kept.end())
             return true;
-        r.file_id = k->second;
+        GiveReceiverToFile(r, k->second);
         return false;
     });
     context.Host.ClearTransponderList();
@@ -808,9 +844,9 @@ namespace {
 // Each receiver to the first file, in read order, that gives it observations; those that
 // have none left are collected in `without` and keep their file.
 bool MoveToFirstFiles(DBManager& manager, const std::set<std::int32_t>& ids, std::set<std::int32_t>& without,
-                      std::map<std::int32_t, std::int32_t>& moved)
+                      std::map<std::int32_t, file_attributes_struct>& moved)
 {
-    std::map<std::int32_t, std::size_t> order;
+    ReadOrder order;
     if (!ReadOrderOf(manager, order))
         return false;
     for (const std::int32_t id : ids) {
@@ -822,18 +858,19 @@ bool MoveToFirstFiles(DBManager& manager, const std::set<std::int32_t>& ids, std
             without.insert(id);
             continue;
         }
-        if (!manager.MoveReceiverToFile(id, first))
+        const file_attributes_struct file = FileOf(order, first);
+        if (!manager.MoveReceiverToFile(id, file))
             return false;
-        moved[id] = first;
+        moved[id] = file;
     }
     return true;
 }
 
-void FollowMoves(std::vector<receiver_struct>& transponders, const std::map<std::int32_t, std::int32_t>& moved)
+void FollowMoves(std::vector<receiver_struct>& transponders, const std::map<std::int32_t, file_attributes_struct>& moved)
 {
     for (receiver_struct& r : transponders)
         if (const auto m = moved.find(r.id); r.id > 0 && m != moved.end())
-            r.file_id = m->second;
+            GiveReceiverToFile(r, m->second);
 }
 
 // MoveToFirstFiles over the receivers, the list following; those without observations in
@@ -843,7 +880,7 @@ bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transpon
 {
     if (!manager.IsOpen())
         return false;
-    std::map<std::int32_t, std::int32_t> moved;
+    std::map<std::int32_t, file_attributes_struct> moved;
     if (!MoveToFirstFiles(manager, ids, without, moved))
         return false;
     FollowMoves(transponders, moved);

@@ -145,11 +145,11 @@ bool HasTravelTimeObservations(const ImportContext& context);
 
 // Before a file's row goes (and the engine deletes its rows with it): each receiver of
 // the file that also has observations of another file is handed to that file. Answers
-// the receivers kept, with their new file ids; false in ok when the database failed.
+// the receivers kept, with their new files; false in ok when the database failed.
 struct kept_receiver_struct {
     double linenum = 0.0;
     double num = 0.0;
     std::int32_t sps_index = 0;
-    std::int32_t file_id = 0;
+    file_attributes_struct file;
 };
 std::vector<kept_receiver_struct> HandOverSharedReceivers(DBManager& manager, std::int32_t fileId, bool& ok);

@@ -33,7 +33,7 @@ source_struct ZeroSourceKey()
 // A record's kind observations join its transponder's (added at its first record), each
 // tagged with its shot, its transponder and the file.
 void StoreRecordObservations(fb_read_context_struct& context, const file_attributes_struct& file,
-                             const std::string& fileName, const receiver_struct& receiverKey, std::int32_t k,
+                             const receiver_struct& receiverKey, std::int32_t k,
                              std::vector<FB_struct>& observations, TransponderKeyMap& keys,
                              FileObservationBatches& batches)
 {
@@ -42,8 +42,7 @@ void StoreRecordObservations(fb_read_context_struct& context, const file_attribu
     if (t < 0) {
         t = static_cast<std::int32_t>(context.transponders.size());
         context.transponders.push_back(receiverKey);
-        context.transponders.back().file_id = file.id;
-        context.transponders.back().filename = fileName;
+        GiveReceiverToFile(context.transponders.back(), file);
         RegisterTransponderKey(receiverKey, t, keys);
     }
     receiver_struct& transponder = context.transponders[static_cast<std::size_t>(t)];
@@ -130,7 +129,7 @@ bool ReadMultiObservationFile(fb_read_context_struct& context, const file_attrib
             }
             accepted = true;
 
-            StoreRecordObservations(context, file, fileName, receiverKey, k, observations, keys, batches);
+            StoreRecordObservations(context, file, receiverKey, k, observations, keys, batches);
             if (!batches.HandOnWhenFull()) {
                 handedOn = false;
                 break;

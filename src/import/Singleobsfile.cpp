@@ -366,8 +366,7 @@ bool ReadSingleObservationFile(fb_read_context_struct& context, const file_attri
     if (!SetUpFileReading(context, file, fileName, format, false, layout, reader)) return false;
 
     receiver_struct current;
-    current.file_id = file.id;
-    current.filename = fileName;
+    GiveReceiverToFile(current, file);
     const std::size_t firstOfFile = context.transponders.size();
     TransponderKeyMap keys;
     transponder_offset_state_struct offsets;

@@ -101,6 +101,12 @@ void ApplyReceiverIndexToObservations(receiver_struct& receiver)
     }
 }
 
+void GiveReceiverToFile(receiver_struct& receiver, const file_attributes_struct& file)
+{
+    receiver.file_id = file.id;
+    receiver.filename = Utils::GetFileNameOf(file.path);
+}
+
 MapCountClass MapCountClassOf(ObservationStatus status, bool rangeGated)
 {
     if (status == MapBadStatus)

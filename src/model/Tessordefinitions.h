@@ -531,6 +531,10 @@ struct file_attributes_struct {
     explicit file_attributes_struct(const std::string& filePath);
 };
 
+// Gives a receiver to a data file: its file id and the file's name the lists show. A read
+// gives a receiver to the first file that has it; a re-read moving it does so through here.
+void GiveReceiverToFile(receiver_struct& receiver, const file_attributes_struct& file);
+
 // One gap between successive observations found by the time-lapse analysis.
 struct obs_time_delta_struct {
     std::int32_t receiver = 0;    // position of the receiver

@@ -1495,7 +1495,7 @@ protected:
 
 // After a run that solved every receiver (movement detection and the person's constraint on
 // 101), the receiver file is edited: 101 taken off it (it lies on the line between 100 and
-// 102, where it is interpolated), moved with another code and depth, given another code, or
+// 102, where it is interpolated, or no fit is left of the line), moved with another code and depth, given another code, or
 // another point depth and time, or taken off and put back. The receivers the edit changed are solved again and hold what a fresh read of the
 // final files gives them, the person's constraint replayed; the others stay solved.
 TEST_P(PreplotEdit, GivesWhatAFreshReadOfTheFinalFilesGives)
@@ -1567,6 +1567,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PreplotEditCase{"Removed", false, false, {{"100", "102", "103"}}},
         PreplotEditCase{"RemovedOpenedAgain", false, true, {{"100", "102", "103"}}},
+        // No fit is left on the line: 101 starts from where its data file put it.
+        PreplotEditCase{"RemovedWithoutAFit", false, true, {{"100"}}},
+        PreplotEditCase{"RemovedWithoutAFitMultiObservation", false, false, {{"100"}}, true},
         PreplotEditCase{"Moved", false, false, {{"100", "101 moved", "102", "103"}}},
         PreplotEditCase{"Recoded", false, false, {{"100", "101 recoded", "102", "103"}}},
         PreplotEditCase{"RetimedRevision10", true, false, {{"100", "101 retimed", "102", "103"}}},

@@ -666,8 +666,10 @@ protected:
         DBManager manager(parms);
         std::vector<receiver_struct> receivers{Receiver(1, d1, {d1, d2, d1}), Receiver(2, d1, {d1, d1}),
                                                Receiver(3, d2, {d1, d2})};
-        for (auto& r : receivers)
+        for (auto& r : receivers) {
+            GiveReceiverToFile(r, Used(r.file_id == d1 ? "d1.txt" : "d2.txt"));
             ASSERT_TRUE(manager.WriteReceiverFull(r));
+        }
         std::vector<source_struct> sources(3);
         sources[0].file_id = a;
         sources[1].file_id = a;
@@ -701,6 +703,7 @@ TEST_F(PurgeTest, RemovedDataFileKeepsReceiversOtherFilesNeed)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].num, 1);
     EXPECT_EQ(stored[0].file_id, d2);
+    EXPECT_EQ(stored[0].filename, "d2.txt");  // as a read of d2.txt alone names it
     ASSERT_EQ(stored[0].fbs.size(), 1u);
     EXPECT_EQ(stored[0].fbs[0].file_id, d2);
     EXPECT_EQ(stored[1].num, 3);
@@ -712,6 +715,22 @@ TEST_F(PurgeTest, RemovedDataFileKeepsReceiversOtherFilesNeed)
     EXPECT_EQ(state.Transponders[0].num, 1);
     EXPECT_EQ(state.Transponders[0].file_id, d2);
     EXPECT_EQ(state.Transponders[1].num, 3);
+}
+
+// A receiver whose rows changed belongs to the first file in read order that gives it
+// rows, by id and name, in the database and in the list, as a fresh read makes it.
+TEST_F(PurgeTest, AReconciledReceiverTakesTheFirstFileThatGivesItRows)
+{
+    std::vector<receiver_struct> transponders = StoredReceivers();
+    ASSERT_EQ(transponders[2].num, 3);
+    ASSERT_EQ(transponders[2].filename, "d2.txt");
+    DBManager manager(parms);
+    ASSERT_TRUE(ReconcileReceivers(manager, transponders, {transponders[2].id}));
+    EXPECT_EQ(transponders[2].file_id, d1);
+    EXPECT_EQ(transponders[2].filename, "d1.txt");
+    const receiver_struct stored = StoredReceivers()[2];
+    EXPECT_EQ(stored.file_id, d1);
+    EXPECT_EQ(stored.filename, "d1.txt");
 }
 
 // Which file gives a receiver follows the files' read order: when the file rows cannot
@@ -783,11 +802,18 @@ TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
     data.id = d1;
     {
         DBManager manager(parms);
+        // The person's reject of a row of the file waits for its record.
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        connection.Execute("update fb set status = 2 where id = (select min(id) from fb where file_id = " +
+                           std::to_string(d1) + ")");
         PurgeFileData(context, data, manager);
         EXPECT_FALSE(manager.HasErrors());
+        EXPECT_EQ(connection.ExecuteScalar("select count(*) from kept_mark where status = 2"), 1);
     }
     ASSERT_EQ(state.Transponders.size(), 2u);
     EXPECT_EQ(state.Transponders[0].file_id, d2);
+    EXPECT_EQ(state.Transponders[0].filename, "d2.txt");
+    EXPECT_EQ(StoredReceivers()[0].filename, "d2.txt");
     EXPECT_EQ(state.Transponders[0].fbs.size(), 1u);
     EXPECT_EQ(state.Transponders[1].num, 3);
     EXPECT_EQ(state.Transponders[1].fbs.size(), 1u);

@@ -378,6 +378,55 @@ TEST_P(RereadKeepsEdits, UnchangedRowsStayAndTheEditsAreKept)
     }
 }
 
+// Rows stored in the kept-mark table, waiting for their records.
+int WaitingMarks(const fs::path& database)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    int waiting = 0;
+    QueryRows(db, "select count(*) from sqlite_master where name = 'kept_mark'", [&](sqlite3_stmt* s) {
+        if (sqlite3_column_int(s, 0) > 0)
+            QueryRows(db, "select count(*) from kept_mark", [&](sqlite3_stmt* k) { waiting = sqlite3_column_int(k, 0); });
+    });
+    sqlite3_close(db);
+    return waiting;
+}
+
+// A data file taken off the list takes its rows, not the person's rejects of them: they wait
+// for their records, and a run with the file listed again holds them as a fresh run of it
+// with the same rejects does.
+TEST_F(RereadKeepsEdits, RejectsOfAFileTakenOffTheListComeBackWithIt)
+{
+    project.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+    const run_report_struct first = Run(false);
+    ASSERT_TRUE(first.ok) << first.error;
+    Edit(first.parms);
+    ASSERT_TRUE(WentThrough(Run(true)));
+    const std::map<std::string, StoredReceiver> before = Stored(Database());
+    ASSERT_EQ(before.at(Rejecting).rejected.size(), 3u);
+
+    tessor_parms_struct listed;
+    project.EditDataFileList([&](tessor_parms_struct& p) {
+        listed = p;
+        p.Fb_Files.erase(p.Fb_Files.begin());
+        p.Fb_Indexes.erase(p.Fb_Indexes.begin());
+    });
+    const run_report_struct off = Run(true);
+    ASSERT_TRUE(off.ok) << off.error;
+    EXPECT_FALSE(Stored(Database()).count(Rejecting));
+    EXPECT_EQ(WaitingMarks(Database()), 3);
+
+    project.EditDataFileList([&](tessor_parms_struct& p) {
+        p.Fb_Files = listed.Fb_Files;
+        p.Fb_Indexes = listed.Fb_Indexes;
+    });
+    ASSERT_TRUE(WentThrough(Run(true)));
+    const std::map<std::string, StoredReceiver> after = Stored(Database());
+    ASSERT_TRUE(after.count(Rejecting));
+    EXPECT_EQ(after.at(Rejecting).rejected, before.at(Rejecting).rejected);
+    EXPECT_EQ(WaitingMarks(Database()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, RereadKeepsEdits,
     ::testing::Values(

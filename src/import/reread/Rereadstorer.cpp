@@ -738,8 +738,7 @@ void Storer::AppendRecordLike(const receiver_struct& like, std::int32_t index, c
     r.code = like.code;
     r.offset = like.offset;
     r.sps_index = index;
-    r.file_id = file.id;
-    r.filename = Utils::GetFileNameOf(file.path);
+    GiveReceiverToFile(r, file);
     unstored_.insert(MakeTransponderKey(r));
     list_.Append(std::move(r));
 }
