@@ -980,6 +980,24 @@ bool DBManager::MoveReceiverToFile(std::int32_t receiverId, const file_attribute
     });
 }
 
+bool DBManager::GivePositionObservations(std::int32_t fromReceiver, std::int32_t toReceiver, std::int32_t toIndex,
+                                         std::int32_t toFile)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        // The row digests of the files the rows leave, and of the file they join, no longer hold.
+        FileRowBlocks::DropForMovedPositions(connection, fromReceiver, -1);
+        // Their index fields follow the index, as a change of a receiver's index makes them.
+        connection.Query("update fb set receiver_id = ?, Tindex = ?, r_index_name = ? where receiver_id = ? and "
+                         "(type = ? or type = ?)",
+                         DB::SQLiteFilter("", {toReceiver, toIndex, std::to_string(toIndex), fromReceiver, 'E', 'N'}));
+        FileRowBlocks::DropForMovedPositions(connection, toReceiver, toFile);
+        connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
+                         DB::SQLiteFilter("", {toFile, toReceiver, 'E', 'N'}));
+        return true;
+    });
+}
+
 bool DBManager::ReceiversWithoutObservations(std::vector<std::int32_t>& ids)
 {
     ids.clear();

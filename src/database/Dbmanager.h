@@ -224,6 +224,10 @@ public:
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
     // The receiver given to another file, its position observations with it.
     bool MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file);
+    // A receiver's position observations given to another index of its point, whose file
+    // they take.
+    bool GivePositionObservations(std::int32_t fromReceiver, std::int32_t toReceiver, std::int32_t toIndex,
+                                  std::int32_t toFile);
     // Receivers of data files that hold no observation but their position ones, or none at
     // all: a read of the files would not make them.
     bool ReceiversWithoutObservations(std::vector<std::int32_t>& ids);

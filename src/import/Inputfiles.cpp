@@ -887,6 +887,38 @@ bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transpon
     return true;
 }
 
+// A point's position observations are held by one of its indexes (the first, as a split
+// leaves them); when that index goes, the point's first index that stays takes them, as a
+// read of the files gives them to the point's only receiver.
+bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& gone)
+{
+    for (const std::int32_t id : gone) {
+        const auto going = std::find_if(transponders.begin(), transponders.end(),
+                                        [&](const receiver_struct& r) { return r.id == id; });
+        if (going == transponders.end() || !manager.HasObservationsOfType('E', id))
+            continue;
+        receiver_struct* heir = nullptr;
+        bool positioned = false;
+        for (receiver_struct& r : transponders) {
+            if (r.id <= 0 || gone.count(r.id) || r.linenum != going->linenum || r.num != going->num)
+                continue;
+            positioned = positioned || manager.HasObservationsOfType('E', r.id);
+            if (heir == nullptr || r.sps_index < heir->sps_index)
+                heir = &r;
+        }
+        if (heir == nullptr || positioned)
+            continue;
+        if (!manager.GivePositionObservations(id, heir->id, heir->sps_index, heir->file_id))
+            return false;
+        // Its result and movement detection were made without them.
+        MarkForSolving(*heir);
+        if (!manager.WriteReceiver(*heir, false, false))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transponders,
@@ -902,6 +934,8 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
     // A person's split outlives its index while the index's rows are gone.
     const std::vector<std::int32_t> going(gone.begin(), gone.end());
     if (!Reread::KeepSplits(manager, going))
+        return false;
+    if (!KeepPointsPositioned(manager, transponders, gone))
         return false;
     for (const std::int32_t id : going)
         if (!manager.DeleteReceiverById(id))

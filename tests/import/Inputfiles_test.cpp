@@ -796,6 +796,49 @@ TEST_F(PurgeTest, AnIndexLeftWithoutObservationsGoesAndItsSplitIsKept)
     EXPECT_TRUE(kept.empty());
 }
 
+// The point's position observations go with the index that held them only while another
+// index of the point has its own: otherwise the first index that stays takes them.
+TEST_F(PurgeTest, AnIndexThatGoesLeavesThePointsPositionObservationsToTheIndexThatStays)
+{
+    DBManager manager(parms);
+    const auto stored = [&](double point, std::int32_t index, std::int32_t fileId, std::vector<char> types) {
+        receiver_struct r = Receiver(point, fileId, {});
+        r.sps_index = index;
+        r.solved = true;
+        for (const char type : types)
+            r.fbs.push_back(Fb(fileId, type));
+        EXPECT_TRUE(manager.WriteReceiverFull(r));
+        r.fbs.clear();
+        return r;
+    };
+    std::vector<receiver_struct> transponders = StoredReceivers();
+    for (receiver_struct& r : transponders)
+        r.fbs.clear();
+    transponders.push_back(stored(5, 1, d1, {'E', 'N'}));       // its rows gone
+    transponders.push_back(stored(5, 2, d2, {'T', 'T'}));       // the split's index
+    transponders.push_back(stored(6, 1, d1, {'E', 'N'}));       // its rows gone
+    transponders.push_back(stored(6, 2, d2, {'E', 'N', 'T'}));  // has its own
+    ASSERT_TRUE(ReconcileReceivers(manager, transponders, {})) << manager.Errors.front();
+    const std::vector<receiver_struct> after = StoredReceivers();
+    ASSERT_EQ(after.size(), 5u);
+    const receiver_struct& heir = after[3];
+    ASSERT_EQ(heir.num, 5);
+    ASSERT_EQ(heir.fbs.size(), 4u);
+    std::string types;
+    for (const FB_struct& fb : heir.fbs) {
+        types += fb.type;
+        EXPECT_EQ(fb.file_id, d2);
+        if (IsPositionObservation(fb))
+            EXPECT_EQ(fb.Tindex, 2);
+    }
+    EXPECT_EQ(types, "ENTT");
+    EXPECT_FALSE(heir.solved);
+    EXPECT_TRUE(heir.compute.solve);
+    ASSERT_EQ(after[4].num, 6);
+    EXPECT_EQ(after[4].fbs.size(), 3u);
+    EXPECT_TRUE(after[4].solved);
+}
+
 TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
 {
     file_attributes_struct data;
