@@ -30,6 +30,8 @@ DBManager& RunDatabaseObserver::Database()
             busyWait_.emplace();
         database_ = std::make_unique<DBManager>(parms_);
         database_->SetSourceIndex(sourceIndex_);
+        // Its only writes are the results.
+        database_->HoldCountTriggersOff();
     }
     return *database_;
 }

@@ -1254,6 +1254,18 @@ bool DBManager::WriteReceiverResults(receiver_struct& receiver)
     return false;
 }
 
+bool DBManager::HoldCountTriggersOff()
+{
+    if (!IsOpen())
+        return false;
+    try {
+        MapCounts::HoldTriggersOff(*database_->GetConnection());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
 {
     sourceIndex_ = sources ? std::make_shared<const ObservationSourceIndex>(*sources) : nullptr;

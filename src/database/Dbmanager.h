@@ -261,6 +261,12 @@ public:
     // Inside an open transaction (a group of receivers) only this receiver's part is
     // rolled back, and the group stays usable.
     bool WriteReceiverResults(receiver_struct& receiver);
+    // For a manager whose only writes are WriteReceiverResults (a run's own connection):
+    // the map counts' triggers stay off until its connection closes, as each of those
+    // writes sets its receiver's counts itself. Held off a group at a time instead, every
+    // statement of the connection is prepared again around each group. False when they
+    // cannot be held off; each group then holds them off itself.
+    bool HoldCountTriggersOff();
     bool WriteRMD(receiver_struct& receiver);
     bool ReadRMD(receiver_struct& receiver);
 

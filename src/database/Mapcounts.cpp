@@ -125,6 +125,13 @@ TriggersOff::~TriggersOff()
         sqlite3_db_config(connection_.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
 }
 
+void HoldTriggersOff(DB::SQLite& connection)
+{
+    int now = 1;
+    if (sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &now) != SQLITE_OK || now != 0)
+        throw DB::SQLiteException("Unable to hold the map counts' triggers off", connection.Handle());
+}
+
 bool TriggersHeldOff(DB::SQLite& connection)
 {
     int on = 1;

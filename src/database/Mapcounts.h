@@ -52,7 +52,11 @@ private:
     int found_ = 1;
 };
 
-// Whether the connection's triggers are held off now (a TriggersOff lives).
+// Holds the connection's triggers off until it closes, for a connection whose every write
+// changes the counts itself; a TriggersOff then leaves them off. Throws when it cannot.
+void HoldTriggersOff(DB::SQLite& connection);
+
+// Whether the connection's triggers are held off now (a TriggersOff lives, or HoldTriggersOff ran).
 bool TriggersHeldOff(DB::SQLite& connection);
 
 // Whether the table and all its triggers are in the database.

@@ -310,6 +310,68 @@ TEST_F(MapCountsTest, TriggersHeldOffInsideAnotherHoldStayOffUntilItEnds)
     ExpectCountsOfRows(m, "after the holds");
 }
 
+// A run's own connection holds the triggers off for its life: its results, alone, in a
+// group and with rows made in memory, each set their receiver's counts, and a group's end
+// leaves the hold. Another connection's writes meanwhile are counted by its triggers, as are
+// the next connection's; a manager whose database did not open holds nothing.
+TEST_F(MapCountsTest, ARunsConnectionHoldsTheTriggersOffForItsLife)
+{
+    using S = ObservationStatus;
+    receiver_struct a;
+    receiver_struct b;
+    {
+        DBManager m(parms);
+        a = Stored(m, 1, {MakeObservation(obsFile.id, 1, 'T', S::Default), MakeObservation(obsFile.id, 2, 'T', S::Default),
+                          MakeObservation(obsFile.id, 3, 'T', S::Default)});
+        b = Stored(m, 2, {MakeObservation(otherFile.id, 1, 'L', S::Default),
+                          MakeObservation(otherFile.id, 2, 'L', S::Default)});
+    }
+    {
+        DBManager run(parms);
+        ASSERT_TRUE(run.HoldCountTriggersOff());
+        DB::SQLite& connection = *run.GetDatabase()->GetConnection();
+        ASSERT_TRUE(run.ReadFBs(a));
+        a.fbs[0].status = S::Good;
+        a.fbs[1].status = S::AutoRej;
+        a.fbs[2].status = S::Good;
+        a.fbs[2].range_gated = true;
+        ASSERT_TRUE(run.WriteReceiverResults(a)) << Utils::JoinLines(run.Errors);
+        ExpectCountsOfRows(run, "a result alone");
+        {
+            DBManager::ScopedTransaction group(run, DBManager::ScopedTransaction::Writes::Results);
+            ASSERT_TRUE(group.IsOpen());
+            ASSERT_TRUE(run.ReadFBs(b));
+            b.fbs[0].status = S::AutoWt;
+            b.fbs[1].status = S::AutoRej;
+            ASSERT_TRUE(run.WriteReceiverResults(b)) << Utils::JoinLines(run.Errors);
+            ASSERT_TRUE(group.Commit());
+        }
+        ExpectCountsOfRows(run, "a group of results");
+        EXPECT_TRUE(MapCounts::TriggersHeldOff(connection)) << "the group's end left the hold";
+        receiver_struct made = a;
+        made.fbs[0].status = S::AutoRej;
+        made.fbs.push_back(MakeObservation(obsFile.id, 4, 'T', S::Good));
+        made.fbs.back().id = 0;
+        ASSERT_TRUE(run.WriteReceiverResults(made)) << Utils::JoinLines(run.Errors);
+        ExpectCountsOfRows(run, "rows made in memory, after the group");
+
+        DBManager other(parms);
+        ASSERT_TRUE(other.ReadFBs(b));
+        b.fbs.pop_back();
+        b.fbs[0].status = S::Good;
+        ASSERT_TRUE(other.WriteReceiverFull(b)) << Utils::JoinLines(other.Errors);
+        ExpectCountsOfRows(other, "another connection's write meanwhile");
+    }
+    DBManager next(parms);
+    DB::SQLite& connection = *next.GetDatabase()->GetConnection();
+    EXPECT_FALSE(MapCounts::TriggersHeldOff(connection));
+    connection.Execute("update fb set status = " + std::to_string(static_cast<int>(S::AutoRej)));
+    ExpectCountsOfRows(next, "the next connection's write");
+
+    DBManager closed(tessor_parms_struct{});
+    EXPECT_FALSE(closed.HoldCountTriggersOff());
+}
+
 // Many rows written over (the triggers held off) that fail part way, here on a constraint
 // the database was given, store nothing of the write, and the triggers count the next writes
 // on the same connection again.
