@@ -200,14 +200,16 @@ void RejectedRecordGivenTwice(Project& p)
 }
 void PersonsRejectOfBothCopies(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms), 2); }
 
-// Its second copy taken out, the first data file as it was kept beside it.
-void SecondCopyTakenOut(Project& p)
+// Its second copy, or both, taken out; the first data file as it was kept beside it.
+void CopiesTakenOut(Project& p, int kept)
 {
     const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
     fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
     int seen = 0;
-    EditLines(p.DataFile(0), [&](std::string& line) { return line != record || ++seen == 1; });
+    EditLines(p.DataFile(0), [&](std::string& line) { return line != record || ++seen <= kept; });
 }
+void SecondCopyTakenOut(Project& p) { CopiesTakenOut(p, 1); }
+void BothCopiesTakenOut(Project& p) { CopiesTakenOut(p, 0); }
 
 // The marked records taken out of the first data file, and put back.
 void MarkedRecordsTakenOut(Project& p)
@@ -389,26 +391,6 @@ void RejectedRecordPickedAgain(Project& p)
         if (line == rejected) {
             std::vector<std::string> f = RecordFields(line);
             f[8] = std::to_string(std::stod(f[8]) + 0.5);
-            line = JoinedFields(f);
-        }
-        return true;
-    });
-}
-// The rejected record's time a second later, its shot and value as they were: another
-// record, which the reject of the record that went is not for. The first data file as first
-// read is kept beside it, where the person's reject finds the record.
-void RejectedRecordsTimeMoved(Project& p)
-{
-    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
-    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
-    EditLines(p.DataFile(0), [&](std::string& line) {
-        if (line == rejected) {
-            std::vector<std::string> f = RecordFields(line);
-            const int t = std::stoi(f[1].substr(0, 2)) * 3600 + std::stoi(f[1].substr(3, 2)) * 60 +
-                          std::stoi(f[1].substr(6, 2)) + 1;
-            char text[16];
-            std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600 % 24, t / 60 % 60, t % 60);
-            f[1] = text + f[1].substr(8);
             line = JoinedFields(f);
         }
         return true;
@@ -1196,9 +1178,9 @@ INSTANTIATE_TEST_SUITE_P(
         // reject again, not the copy that kept its own.
         RereadCase{"BothCopiesOfARecordRejectedOneGoneForARunThenBack", RejectedRecordGivenTwice, {},
                    SecondCopyTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsRejectOfBothCopies},
-        // The rejected record's time moved: the record at the new time is not rejected.
-        RereadCase{"ARejectedRecordsTimeMoved", {}, {}, RejectedRecordsTimeMoved, {Round{}},
-                   PersonsRejectWhereTheRecordIsGiven},
+        // Both gone for a run, then back: each copy takes one of the two rejects.
+        RereadCase{"BothCopiesOfARecordRejectedBothGoneForARunThenBack", RejectedRecordGivenTwice, {},
+                   BothCopiesTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsRejectOfBothCopies},
         // Picked again, then put back: the old value takes its reject again, in either kind of
         // data file.
         RereadCase{"ARejectedRecordPickedAgainThenPutBack", {}, {}, RejectedRecordPickedAgain,

@@ -201,6 +201,8 @@ TEST_P(FailedRunOutput, IsWrittenBesideTheLastGoodOne)
         EXPECT_EQ(failed.keptOutputFolder, "");
 
         EXPECT_EQ(failed.failedOutputFolder, besides.string());
+        // Where a comparison of runs finds each run's own files.
+        EXPECT_EQ(RunOutputFolder(failed, options.workFolder), besides);
         ASSERT_FALSE(failed.spsFiles.empty());
         const std::map<std::string, std::string> own = FolderBytes(besides);
         ASSERT_EQ(own.count("OutputReport.00.txt"), 1u);
