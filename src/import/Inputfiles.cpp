@@ -850,34 +850,50 @@ bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transpon
     return true;
 }
 
-// A point's position observations are held by one of its indexes (the first, as a split
-// leaves them); when that index goes, the point's first index that stays takes them, as a
-// read of the files gives them to the point's only receiver.
+// A point's position observations are held by its first index, as a split leaves them with
+// the index it splits: one that no split made, else the lowest. A split's index gives them
+// to such an index that stays (which drops any it got anew when its rows came back), and an
+// index that goes leaves them to the first that stays where no index that stays has any.
 bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& transponders,
                           const std::set<std::int32_t>& gone)
 {
-    for (const std::int32_t id : gone) {
-        const auto going = std::find_if(transponders.begin(), transponders.end(),
-                                        [&](const receiver_struct& r) { return r.id == id; });
-        if (going == transponders.end() || !manager.HasObservationsOfType('E', id))
+    const auto splitMade = [](const receiver_struct& r) { return r.split_day >= 0; };
+    const auto before = [&](const receiver_struct& a, const receiver_struct& b) {
+        return std::make_pair(splitMade(a), a.sps_index) < std::make_pair(splitMade(b), b.sps_index);
+    };
+    std::vector<std::int32_t> holders;  // those that may hold them where they should not
+    for (const receiver_struct& r : transponders)
+        if (r.id > 0 && (gone.count(r.id) || splitMade(r)) && manager.HasObservationsOfType('E', r.id))
+            holders.push_back(r.id);
+    std::set<std::int32_t> given;
+    for (const std::int32_t id : holders) {
+        if (given.count(id))
             continue;
-        receiver_struct* heir = nullptr;
+        const auto holder = std::find_if(transponders.begin(), transponders.end(),
+                                         [&](const receiver_struct& r) { return r.id == id; });
+        receiver_struct* first = nullptr;
         bool positioned = false;
         for (receiver_struct& r : transponders) {
-            if (r.id <= 0 || gone.count(r.id) || r.linenum != going->linenum || r.num != going->num)
+            if (r.id <= 0 || r.id == id || gone.count(r.id) || r.linenum != holder->linenum || r.num != holder->num)
                 continue;
-            positioned = positioned || manager.HasObservationsOfType('E', r.id);
-            if (heir == nullptr || r.sps_index < heir->sps_index)
-                heir = &r;
+            positioned = positioned || (!given.count(r.id) && manager.HasObservationsOfType('E', r.id));
+            if (first == nullptr || before(r, *first))
+                first = &r;
         }
-        if (heir == nullptr || positioned)
+        if (first == nullptr)
             continue;
-        if (!manager.GivePositionObservations(id, heir->id, heir->sps_index, heir->file_id))
+        const bool stays = gone.count(id) == 0;
+        if (stays ? !before(*first, *holder) : positioned)
+            continue;
+        if (!manager.GivePositionObservations(id, first->id, first->sps_index, first->file_id))
             return false;
-        // Its result and movement detection were made without them.
-        MarkForSolving(*heir);
-        if (!manager.WriteReceiver(*heir, false, false))
-            return false;
+        given.insert(id);
+        // Their results and movement detection were made with other position observations.
+        for (receiver_struct* r : {first, stays ? &*holder : first}) {
+            MarkForSolving(*r);
+            if (!manager.WriteReceiver(*r, false, false))
+                return false;
+        }
     }
     return true;
 }
