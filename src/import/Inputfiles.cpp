@@ -851,24 +851,18 @@ bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transpon
 }
 
 // A point's position observations are held by its first index, as a split leaves them with
-// the index it splits: one that no split made, else the lowest. A split's index gives them
-// to such an index that stays (which drops any it got anew when its rows came back), and an
-// index that goes leaves them to the first that stays where no index that stays has any.
+// the index it splits (a split numbers its new index after it). A split's index gives them
+// to a lower index of the point that stays (which drops any it got anew when its rows came
+// back), and an index that goes leaves them to the first that stays where none that stays
+// has any.
 bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& transponders,
                           const std::set<std::int32_t>& gone)
 {
-    const auto splitMade = [](const receiver_struct& r) { return r.split_day >= 0; };
-    const auto before = [&](const receiver_struct& a, const receiver_struct& b) {
-        return std::make_pair(splitMade(a), a.sps_index) < std::make_pair(splitMade(b), b.sps_index);
-    };
     std::vector<std::int32_t> holders;  // those that may hold them where they should not
     for (const receiver_struct& r : transponders)
-        if (r.id > 0 && (gone.count(r.id) || splitMade(r)) && manager.HasObservationsOfType('E', r.id))
+        if (r.id > 0 && (gone.count(r.id) || r.split_day >= 0) && manager.HasObservationsOfType('E', r.id))
             holders.push_back(r.id);
-    std::set<std::int32_t> given;
     for (const std::int32_t id : holders) {
-        if (given.count(id))
-            continue;
         const auto holder = std::find_if(transponders.begin(), transponders.end(),
                                          [&](const receiver_struct& r) { return r.id == id; });
         receiver_struct* first = nullptr;
@@ -876,18 +870,17 @@ bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& tran
         for (receiver_struct& r : transponders) {
             if (r.id <= 0 || r.id == id || gone.count(r.id) || r.linenum != holder->linenum || r.num != holder->num)
                 continue;
-            positioned = positioned || (!given.count(r.id) && manager.HasObservationsOfType('E', r.id));
-            if (first == nullptr || before(r, *first))
+            positioned = positioned || manager.HasObservationsOfType('E', r.id);
+            if (first == nullptr || r.sps_index < first->sps_index)
                 first = &r;
         }
         if (first == nullptr)
             continue;
         const bool stays = gone.count(id) == 0;
-        if (stays ? !before(*first, *holder) : positioned)
+        if (stays ? first->sps_index > holder->sps_index : positioned)
             continue;
         if (!manager.GivePositionObservations(id, first->id, first->sps_index, first->file_id))
             return false;
-        given.insert(id);
         // Their results and movement detection were made with other position observations.
         for (receiver_struct* r : {first, stays ? &*holder : first}) {
             MarkForSolving(*r);

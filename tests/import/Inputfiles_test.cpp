@@ -845,7 +845,8 @@ TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplits
     transponders.push_back(stored(6, 2, 40, d2, {'E', 'N', 'T'}));  // the point's only index
     transponders.push_back(stored(6, 3, 50, d2, {'T'}));
     std::vector<std::int32_t> held;
-    for (const FB_struct& fb : StoredReceivers()[4].fbs)
+    const std::vector<receiver_struct> before = StoredReceivers();
+    for (const FB_struct& fb : before[4].fbs)
         if (IsPositionObservation(fb))
             held.push_back(fb.id);
     ASSERT_EQ(held.size(), 2u);
