@@ -985,15 +985,16 @@ bool DBManager::GivePositionObservations(std::int32_t fromReceiver, std::int32_t
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        // The row digests of the files the rows leave, and of the file they join, no longer hold.
-        FileRowBlocks::DropForMovedPositions(connection, fromReceiver, -1);
+        // The row digests of the files the rows leave or join, and of those whose rows they
+        // replace, no longer hold.
+        FileRowBlocks::DropForMovedPositions(connection, fromReceiver, toFile);
+        FileRowBlocks::DropForMovedPositions(connection, toReceiver, -1);
+        connection.Query("delete from fb where receiver_id = ? and " + DB::PositionRowSql(),
+                         DB::SQLiteFilter("", {toReceiver}));
         // Their index fields follow the index, as a change of a receiver's index makes them.
-        connection.Query("update fb set receiver_id = ?, Tindex = ?, r_index_name = ? where receiver_id = ? and "
-                         "(type = ? or type = ?)",
-                         DB::SQLiteFilter("", {toReceiver, toIndex, std::to_string(toIndex), fromReceiver, 'E', 'N'}));
-        FileRowBlocks::DropForMovedPositions(connection, toReceiver, toFile);
-        connection.Query("update fb set file_id = ? where receiver_id = ? and (type = ? or type = ?)",
-                         DB::SQLiteFilter("", {toFile, toReceiver, 'E', 'N'}));
+        connection.Query("update fb set receiver_id = ?, Tindex = ?, r_index_name = ?, file_id = ? where "
+                         "receiver_id = ? and " + DB::PositionRowSql(),
+                         DB::SQLiteFilter("", {toReceiver, toIndex, std::to_string(toIndex), toFile, fromReceiver}));
         return true;
     });
 }

@@ -225,7 +225,7 @@ public:
     // The receiver given to another file, its position observations with it.
     bool MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file);
     // A receiver's position observations given to another index of its point, whose file
-    // they take.
+    // they take, in place of any it holds.
     bool GivePositionObservations(std::int32_t fromReceiver, std::int32_t toReceiver, std::int32_t toIndex,
                                   std::int32_t toFile);
     // Receivers of data files that hold no observation but their position ones, or none at

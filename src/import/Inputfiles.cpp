@@ -887,34 +887,43 @@ bool GiveToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transpon
     return true;
 }
 
-// A point's position observations are held by one of its indexes (the first, as a split
-// leaves them); when that index goes, the point's first index that stays takes them, as a
-// read of the files gives them to the point's only receiver.
+// A point's position observations are held by its first index, as a split leaves them with
+// the index it splits (a split numbers its new index after it). A split's index gives them
+// to a lower index of the point that stays (which drops any it got anew when its rows came
+// back), and an index that goes leaves them to the first that stays where none that stays
+// has any.
 bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& transponders,
                           const std::set<std::int32_t>& gone)
 {
-    for (const std::int32_t id : gone) {
-        const auto going = std::find_if(transponders.begin(), transponders.end(),
-                                        [&](const receiver_struct& r) { return r.id == id; });
-        if (going == transponders.end() || !manager.HasObservationsOfType('E', id))
-            continue;
-        receiver_struct* heir = nullptr;
+    std::vector<std::int32_t> holders;  // those that may hold them where they should not
+    for (const receiver_struct& r : transponders)
+        if (r.id > 0 && (gone.count(r.id) || r.split_day >= 0) && manager.HasObservationsOfType('E', r.id))
+            holders.push_back(r.id);
+    for (const std::int32_t id : holders) {
+        const auto holder = std::find_if(transponders.begin(), transponders.end(),
+                                         [&](const receiver_struct& r) { return r.id == id; });
+        receiver_struct* first = nullptr;
         bool positioned = false;
         for (receiver_struct& r : transponders) {
-            if (r.id <= 0 || gone.count(r.id) || r.linenum != going->linenum || r.num != going->num)
+            if (r.id <= 0 || r.id == id || gone.count(r.id) || r.linenum != holder->linenum || r.num != holder->num)
                 continue;
             positioned = positioned || manager.HasObservationsOfType('E', r.id);
-            if (heir == nullptr || r.sps_index < heir->sps_index)
-                heir = &r;
+            if (first == nullptr || r.sps_index < first->sps_index)
+                first = &r;
         }
-        if (heir == nullptr || positioned)
+        if (first == nullptr)
             continue;
-        if (!manager.GivePositionObservations(id, heir->id, heir->sps_index, heir->file_id))
+        const bool stays = gone.count(id) == 0;
+        if (stays ? first->sps_index > holder->sps_index : positioned)
+            continue;
+        if (!manager.GivePositionObservations(id, first->id, first->sps_index, first->file_id))
             return false;
-        // Its result and movement detection were made without them.
-        MarkForSolving(*heir);
-        if (!manager.WriteReceiver(*heir, false, false))
-            return false;
+        // Their results and movement detection were made with other position observations.
+        for (receiver_struct* r : {first, stays ? &*holder : first}) {
+            MarkForSolving(*r);
+            if (!manager.WriteReceiver(*r, false, false))
+                return false;
+        }
     }
     return true;
 }

@@ -839,6 +839,62 @@ TEST_F(PurgeTest, AnIndexThatGoesLeavesThePointsPositionObservationsToTheIndexTh
     EXPECT_TRUE(after[4].solved);
 }
 
+// The split's index that took them gives them back when the point's first index returns with
+// rows (and position observations made anew): the first index holds those the point had.
+TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplitsIndex)
+{
+    DBManager manager(parms);
+    const auto stored = [&](double point, std::int32_t index, std::int32_t splitDay, std::int32_t fileId,
+                            std::vector<char> types) {
+        receiver_struct r = Receiver(point, fileId, {});
+        r.sps_index = index;
+        r.split_day = splitDay;
+        r.solved = true;
+        for (const char type : types)
+            r.fbs.push_back(Fb(fileId, type));
+        EXPECT_TRUE(manager.WriteReceiverFull(r));
+        r.fbs.clear();
+        return r;
+    };
+    std::vector<receiver_struct> transponders = StoredReceivers();
+    for (receiver_struct& r : transponders)
+        r.fbs.clear();
+    transponders.push_back(stored(5, 1, -1, d1, {'E', 'N', 'T'}));  // back, positioned anew
+    transponders.push_back(stored(5, 2, 40, d2, {'E', 'N', 'T'}));  // the split's, holding the point's
+    transponders.push_back(stored(6, 2, 40, d2, {'E', 'N', 'T'}));  // the point's only index
+    transponders.push_back(stored(6, 3, 50, d2, {'T'}));
+    std::vector<std::int32_t> held;
+    const std::vector<receiver_struct> before = StoredReceivers();
+    for (const FB_struct& fb : before[4].fbs)
+        if (IsPositionObservation(fb))
+            held.push_back(fb.id);
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_TRUE(ReconcileReceivers(manager, transponders, {})) << manager.Errors.front();
+    const std::vector<receiver_struct> after = StoredReceivers();
+    ASSERT_EQ(after.size(), 7u);
+    const receiver_struct& first = after[3];
+    ASSERT_EQ(first.sps_index, 1);
+    std::vector<std::int32_t> ids;
+    for (const FB_struct& fb : first.fbs)
+        if (IsPositionObservation(fb)) {
+            ids.push_back(fb.id);
+            EXPECT_EQ(fb.file_id, d1);
+            EXPECT_EQ(fb.Tindex, 1);
+        }
+    EXPECT_EQ(ids, held);
+    EXPECT_EQ(first.fbs.size(), 3u);
+    EXPECT_TRUE(first.compute.solve);
+    ASSERT_EQ(after[4].sps_index, 2);
+    EXPECT_EQ(after[4].fbs.size(), 1u);
+    EXPECT_FALSE(after[4].solved);
+    // Where every index is a split's, the lowest keeps them.
+    ASSERT_EQ(after[5].num, 6);
+    EXPECT_EQ(after[5].fbs.size(), 3u);
+    EXPECT_TRUE(after[5].solved);
+    EXPECT_EQ(after[6].fbs.size(), 1u);
+    EXPECT_TRUE(after[6].solved);
+}
+
 TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
 {
     file_attributes_struct data;

@@ -262,6 +262,7 @@ void SplitsLaterIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, Sp
 void PersonsSplitAtTheSixth(const tessor_parms_struct& parms) { SurveyFiles::PersonsSplit(parms, 1001, 2003, 6); }
 void SplitsLaterIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 6, 1 << 30); }
 void SplitsFirstIndexTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, SplitRecord - 1); }
+void SplitsFirstIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, 5); }
 
 // The records taken out of the first data file put at the end of the second, which never gave
 // the point.
@@ -1155,6 +1156,12 @@ INSTANTIATE_TEST_SUITE_P(
         // So for its first index: its rows back go to it again, not to the split's.
         RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBack", {}, {}, SplitsFirstIndexTakenOut,
                    {Round{{}, MarkedRecordsPutBack}}, PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsFirstIndexGoneForTwoRunsThenBackTwice", {}, {}, SplitsFirstIndexTakenOut,
+                   {Round{}, Round{{}, MarkedRecordsPutBack}, Round{{}, SplitsFirstIndexTakenOut},
+                    Round{{}, MarkedRecordsPutBack}},
+                   PersonsSplit},
+        RereadCase{"TheRecordsOfASplitsFirstIndexGoneForARunThenBackInMultiObservationFiles", AsMultiObservationFiles,
+                   {}, SplitsFirstIndexOfTheSixthTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsSplitAtTheSixth},
         // The later index's rows come back in another file, in the same run or a later one.
         RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
                    PersonsSplit},
