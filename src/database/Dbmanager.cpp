@@ -1159,14 +1159,36 @@ bool DBManager::UpdateObservationResultsStep(receiver_struct& receiver)
     // Rows added or removed since the read: what is held cannot replace them.
     bool same = CountObservationRows(connection, receiver.id) == static_cast<std::int64_t>(receiver.fbs.size());
     if (same && MapCounts::TriggersHeldOff(connection)) {
-        // No trigger can fire: a statement a row costs one write a row and no journal.
+        // No trigger can fire: a statement a row costs one write a row and no journal. A row
+        // whose stored status is the one written is written without it, which spares the
+        // rejects' index. That is tried row after row while it holds (solved again), and
+        // ever more rarely, over the receivers written, while it does not (a first run
+        // changes every status).
         const std::vector<DB::ColumnDef<FB_struct>>& columns = DB::FBResultColumns();
+        const std::vector<DB::ColumnDef<FB_struct>>& keepingColumns = DB::FBResultColumnsButStatus();
         auto update = connection.GetCachedQuery(DB::FBResultUpdateSql());
-        bool first = true;
+        auto keeping = connection.GetCachedQuery(DB::FBResultUpdateKeepingStatusSql());
+        constexpr std::size_t FirstWait = 8;
+        constexpr std::size_t LongestWait = 4096;
         for (FB_struct& fb : receiver.fbs) {
-            if (!first)
-                update->Rewind();
-            first = false;
+            if (keepingWait_ > 0) {
+                --keepingWait_;
+            } else {
+                keeping->Rewind();
+                for (const DB::ColumnDef<FB_struct>& column : keepingColumns)
+                    column.bind(*keeping, fb);
+                keeping->BindInt(fb.id);
+                keeping->BindInt(receiver.id);
+                keeping->BindInt(static_cast<std::int32_t>(fb.status));
+                connection.Execute(*keeping);
+                if (sqlite3_changes(connection.Handle()) == 1) {
+                    keepingNextWait_ = FirstWait;
+                    continue;
+                }
+                keepingWait_ = keepingNextWait_;
+                keepingNextWait_ = std::min(2 * keepingNextWait_, LongestWait);
+            }
+            update->Rewind();
             for (const DB::ColumnDef<FB_struct>& column : columns)
                 column.bind(*update, fb);
             update->BindInt(fb.id);
@@ -1257,7 +1279,8 @@ bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 
 bool DBManager::HoldCountTriggersOff()
 {
-    if (!IsOpen())
+    const bool open = IsOpen();
+    if (!open)
         return false;
     try {
         MapCounts::HoldTriggersOff(*database_->GetConnection());

@@ -3,6 +3,7 @@
 // receivers with their child rows. Nothing raises: each operation answers a bool and
 // adds what failed to the error list. Each operation is one transaction that commits
 // whole or rolls back whole.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -335,4 +336,8 @@ private:
     std::string path_;
     std::shared_ptr<const ObservationSourceIndex> sourceIndex_;
     bool tempStoreResetPending_ = false;
+    // Rows a run's result writes leave before they try again to keep a row's stored status,
+    // and how many after the next miss (UpdateObservationResultsStep).
+    std::size_t keepingWait_ = 0;
+    std::size_t keepingNextWait_ = 8;
 };

@@ -330,6 +330,18 @@ const std::vector<ColumnDef<FB_struct>>& FBResultColumns()
     return columns;
 }
 
+const std::vector<ColumnDef<FB_struct>>& FBResultColumnsButStatus()
+{
+    static const std::vector<ColumnDef<FB_struct>> columns = [] {
+        std::vector<ColumnDef<FB_struct>> some;
+        for (const ColumnDef<FB_struct>& column : FBResultColumns())
+            if (column.name != "status")
+                some.push_back(column);
+        return some;
+    }();
+    return columns;
+}
+
 const std::vector<ColumnDef<FB_struct>>& FBContentColumns()
 {
     static const std::vector<ColumnDef<FB_struct>> columns = FBColumnsWhere([](std::string_view name) {
@@ -367,6 +379,12 @@ std::string FBResultUpdateSql()
 {
     return std::string("update ") + FBDao::Name + " set " + ColumnList(FBResultColumns(), " = ?") +
            " where id = ? and receiver_id = ?";
+}
+
+std::string FBResultUpdateKeepingStatusSql()
+{
+    return std::string("update ") + FBDao::Name + " set " + ColumnList(FBResultColumnsButStatus(), " = ?") +
+           " where id = ? and receiver_id = ? and status = ?";
 }
 
 namespace {

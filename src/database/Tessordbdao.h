@@ -408,6 +408,8 @@ TESSOR_DECLARE_DAO(RMDFbIdxDao, RMD_fb_idx_struct, "rmd_fb_idx")
 const std::vector<ColumnDef<FB_struct>>& FBAdjustmentColumns();
 const std::vector<ColumnDef<FB_struct>>& FBAdjustmentRestColumns();
 const std::vector<ColumnDef<FB_struct>>& FBResultColumns();
+// The result columns but the status.
+const std::vector<ColumnDef<FB_struct>>& FBResultColumnsButStatus();
 // What a data file's read gives an observation, as a re-read compares it: not the row's
 // ids, nor what the adjustment or a change of the receiver's index writes.
 const std::vector<ColumnDef<FB_struct>>& FBContentColumns();
@@ -418,6 +420,10 @@ std::string FBAdjustmentSelectSql();
 std::string FBAdjustmentRestSelectSql();
 // "update fb set <result columns> where id = ? and receiver_id = ?".
 std::string FBResultUpdateSql();
+// "update fb set <result columns but the status> where id = ? and receiver_id = ? and
+// status = ?": a row whose stored status is already the one written, which leaves the
+// index of the rejects alone.
+std::string FBResultUpdateKeepingStatusSql();
 // True in SQL for a row of fb that is a position observation (IsPositionObservation's
 // letters), over its type column ("type", "fb.type"); NotPositionRowSql for every other row.
 std::string PositionRowSql(std::string_view typeColumn = "type");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -682,6 +683,64 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     ASSERT_TRUE(m.WriteReceiver(fresh, false, false));
     ASSERT_TRUE(m.WriteReceiverResults(fresh));
     EXPECT_EQ(Count(m, "fb"), 6);
+}
+
+// A run's write stores every row's status, changed or not, as a group of results and a run's
+// own connection write them: rows solved again to the status they hold, rows whose status
+// changes (the first of them after many that did not, and runs of them), and rows whose
+// stored status another write changed since the read. The map counts follow.
+TEST_F(DBManagerTest, RunWritesEveryStatusWhetherItChangedOrNot)
+{
+    using S = ObservationStatus;
+    constexpr int Rows = 60;
+    double point = 40;
+    for (const bool group : {true, false}) {
+        SCOPED_TRACE(group ? "a group of results" : "a run's own connection");
+        DBManager m(parms);
+        receiver_struct stored = MakeReceiver(10, ++point, 1, Rows);
+        for (FB_struct& fb : stored.fbs)
+            fb.status = S::Good;
+        ASSERT_TRUE(m.WriteReceiverFull(stored));
+        DBManager run(parms);
+        if (!group)
+            ASSERT_TRUE(run.HoldCountTriggersOff());
+        receiver_struct r = stored;
+        r.fbs.clear();
+        ASSERT_TRUE(run.ReadRunObservations(r));
+        ASSERT_EQ(r.fbs.size(), static_cast<std::size_t>(Rows));
+        std::map<std::int32_t, S> expected;
+        for (int i = 0; i < Rows; ++i) {
+            FB_struct& fb = r.fbs[static_cast<std::size_t>(i)];
+            // Unchanged, then one that changes, unchanged again, then a run of changes.
+            if (i == 20 || (i >= 40 && i < 52))
+                fb.status = i % 2 == 0 ? S::AutoRej : S::AutoWt;
+            fb.resid = 0.5 + i;
+            expected[fb.id] = fb.status;
+        }
+        // Changed behind the run's back: the run's status is stored over it.
+        for (const int i : {3, 30, 55})
+            m.GetDatabase()->GetConnection()->Execute("update fb set status = " +
+                                                      std::to_string(static_cast<int>(S::Reject)) + " where id = " +
+                                                      std::to_string(r.fbs[static_cast<std::size_t>(i)].id));
+        if (group) {
+            DBManager::ScopedTransaction results(run, DBManager::ScopedTransaction::Writes::Results);
+            ASSERT_TRUE(run.WriteReceiverResults(r)) << Utils::JoinLines(run.Errors);
+            ASSERT_TRUE(results.Commit());
+        } else {
+            ASSERT_TRUE(run.WriteReceiverResults(r)) << Utils::JoinLines(run.Errors);
+        }
+        receiver_struct back = stored;
+        back.fbs.clear();
+        ASSERT_TRUE(m.ReadReceiver(back, true, false));
+        ASSERT_EQ(back.fbs.size(), static_cast<std::size_t>(Rows));
+        for (const FB_struct& fb : back.fbs) {
+            EXPECT_EQ(fb.status, expected.at(fb.id)) << "row " << fb.id;
+            EXPECT_EQ(fb.resid, 0.5 + (fb.day - 200)) << "row " << fb.id;
+        }
+        std::vector<receiver_struct> receivers = {back};
+        ASSERT_TRUE(m.ReadMapObservationCounts(receivers));
+        EXPECT_EQ(receivers[0].map_counts, MapObservationCounts(back));
+    }
 }
 
 // A group of results writes each row on its own (no trigger fires); in either group a row
