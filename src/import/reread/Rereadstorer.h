@@ -1,6 +1,6 @@
 #pragma once
 // The re-read of a data file read before, as it is stored: the file compared with what it
-// stored, and what changed stored point by point.
+// stored (Rereadcompare.cpp), and what changed stored point by point (Rereadstorer.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <map>
