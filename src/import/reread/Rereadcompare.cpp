@@ -39,8 +39,8 @@ void IdRuns::AppendTo(std::vector<OverRow>& rows) const
 }
 
 Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
-    : rows_(rows), manager_(rows.Manager()), transponders_(rows.Transponders()), list_(rows.Merge()),
-      step_(rows.Step()), yearLength_(yearLength), blocks_(rows.Manager(), yearLength)
+    : rows_(rows), manager_(rows.Manager()), stored_(rows.Manager()), transponders_(rows.Transponders()),
+      list_(rows.Merge()), step_(rows.Step()), yearLength_(yearLength), blocks_(rows.Manager(), yearLength)
 {
     // Unknown, every row counts as one the import found.
     std::int32_t lastReceiver = 0;
@@ -74,7 +74,7 @@ bool Storer::Begin(const file_attributes_struct& file)
     for (std::size_t k = 0; k <= skipped.size() && withoutIndex == 0; ++k) {
         const std::int32_t before =
             k < skipped.size() ? skipped[k].first : std::numeric_limits<std::int32_t>::max();
-        if (before > after + 1 && !manager_.CountFileRowsWithoutIndex(file.id, after, before, withoutIndex))
+        if (before > after + 1 && !stored_.CountFileRowsWithoutIndex(file.id, after, before, withoutIndex))
             return false;
         if (k < skipped.size())
             after = skipped[k].second;
@@ -82,7 +82,7 @@ bool Storer::Begin(const file_attributes_struct& file)
     knowIndexes_ = withoutIndex == 0;
     if (!knowIndexes_)
         blocks_.Drop();
-    if (!manager_.OpenObservationStage())
+    if (!stored_.OpenObservationStage())
         return false;
     stageOpen_ = true;
     begun_ = true;
@@ -111,7 +111,7 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
         }
         const std::int32_t before =
             nextSkip_ < skipped.size() ? skipped[nextSkip_].first : std::numeric_limits<std::int32_t>::max();
-        if (!manager_.VisitFileObservationValues(file.id, lastStored_, before, part, StoredContentColumns(), visit))
+        if (!stored_.VisitFileObservationValues(file.id, lastStored_, before, part, StoredContentColumns(), visit))
             return false;
         storedRead_ += read;
         if (read < part) {
@@ -123,7 +123,7 @@ bool Storer::ReadStored(const file_attributes_struct& file, std::int64_t count)
             }
         }
     }
-    if (!manager_.UnstageObservations(takenBack_))
+    if (!stored_.UnstageObservations(takenBack_))
         return false;
     takenBack_.clear();
     return true;
@@ -198,7 +198,7 @@ bool Storer::Compare(const file_attributes_struct& file)
             change.staged.emplace_back(group, record.sps_index);
         }
         stageRows.clear();
-        if (!manager_.StageObservations(group, added, &stageRows) || stageRows.size() != added.size())
+        if (!stored_.StageObservations(group, added, &stageRows) || stageRows.size() != added.size())
             return false;
         change.stagedRows += added.size();
         for (std::size_t k = 0; k < added.size(); ++k)
@@ -307,7 +307,7 @@ bool Storer::RestorePoint(const file_attributes_struct& file, const Point& point
         rows.push_back(StoredRowOf(values, yearLength_, knowIndexes_));
     };
     for (const std::int32_t receiver : found->second)
-        if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
+        if (!stored_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
                                                          visit))
             return false;
     std::sort(rows.begin(), rows.end(), [](const StoredRow& a, const StoredRow& b) { return a.id < b.id; });
@@ -329,7 +329,7 @@ bool Storer::RestoreLeft(const file_attributes_struct& file, const Point& point)
             if (std::binary_search(ids.begin(), ids.end(), row.id))
                 rows.push_back(row);
         };
-        if (!manager_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
+        if (!stored_.VisitReceiverFileObservationValues(receiver, file.id, countedUpTo_, StoredContentColumns(),
                                                          visit))
             return false;
     }
@@ -344,7 +344,7 @@ void Storer::End()
 {
     cacheBound_.reset();
     if (stageOpen_)
-        manager_.CloseObservationStage();
+        stored_.CloseObservationStage();
     stageOpen_ = false;
     begun_ = false;
     knowIndexes_ = true;

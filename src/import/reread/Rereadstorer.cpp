@@ -181,7 +181,7 @@ bool Storer::AddOtherFilesHolder(std::size_t position, std::vector<Holder>& hold
 {
     const receiver_struct& r = transponders_[position];
     std::set<std::int32_t> fileIndexes;
-    if (!manager_.VisitReceiverObservations(r.id, -1, DB::FBContentColumns(),
+    if (!stored_.VisitReceiverObservations(r.id, -1, DB::FBContentColumns(),
                                             [&](const FB_struct& fb) { fileIndexes.insert(fb.file_index); }))
         return false;
     if (!fileIndexes.empty() || SplitStartOf(r))
@@ -235,13 +235,13 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
         input.positioned = input.positioned || manager_.HasObservationsOfType('E', transponders_[h.position].id);
     if (PointRouting::NeedsTimes(input.holders, change, input.knownIndexes, !input.keptSplits.empty()))
         for (Holder& h : input.holders)
-            if (!manager_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
+            if (!stored_.VisitReceiverObservations(transponders_[h.position].id, -1, DB::FBMarkColumns(),
                                                     [&](const FB_struct& fb) { h.times.emplace_back(fb.day, fb.time); }))
                 return false;
     // Only the person's marks go on to new rows: the rows that hold one are read alone.
     for (const auto& [receiver, ids] : change.removed) {
         std::vector<FB_struct> marked;
-        if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
+        if (!stored_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
                                                           [&](const FB_struct& fb) { marked.push_back(fb); }))
             return false;
         if (marked.empty())
@@ -252,14 +252,14 @@ bool Storer::ReadPoint(const file_attributes_struct& file, const PointChange& ch
                 AddGoingMark(fb, input);
     }
     for (const auto& [receiver, count] : change.removedWhole)
-        if (!manager_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
+        if (!stored_.VisitReceiverObservationsWithStatus(receiver, file.id, PersonMark, DB::FBMarkColumns(),
                                                           [&](const FB_struct& fb) {
                                                               if (fb.id <= countedUpTo_)
                                                                   AddGoingMark(fb, input);
                                                           }))
             return false;
     for (const auto& [group, index] : change.staged)
-        if (!manager_.ReadStagedObservations(group, input.staged.emplace_back()))
+        if (!stored_.ReadStagedObservations(group, input.staged.emplace_back()))
             return false;
     return true;
 }
@@ -305,7 +305,7 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
             // The file's blocks describe its rows' content: they go with the first row
             // written over, in its commit, and the read's are written once it ends.
             if (!over.empty() && !blocksDropped_) {
-                if (!manager_.DeleteFileRowBlocks(file.id))
+                if (!stored_.DeleteFileRowBlocks(file.id))
                     return false;
                 blocksDropped_ = true;
                 blocks_.Dropped();
@@ -335,7 +335,7 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
         for (std::size_t k = used[receiver]; k < rows.size(); ++k)
             deleted.push_back(rows[k].id);
     std::sort(deleted.begin(), deleted.end());
-    if (!manager_.DeleteObservationRows(deleted))
+    if (!stored_.DeleteObservationRows(deleted))
         return false;
     std::sort(splitsGiven.begin(), splitsGiven.end());
     splitsGiven.erase(std::unique(splitsGiven.begin(), splitsGiven.end()), splitsGiven.end());
@@ -378,7 +378,7 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
     }
     for (const std::int32_t receiver : plan.deletedWhole) {
         if (!taking.count(receiver)) {
-            if (!manager_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
+            if (!stored_.DeleteReceiverFileRows(receiver, file.id, countedUpTo_))
                 return false;
             continue;
         }
@@ -388,7 +388,7 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
             continue;
         }
         std::vector<OverRow> rows;
-        if (!manager_.ReceiverFileRows(receiver, file.id, countedUpTo_, rows))
+        if (!stored_.ReceiverFileRows(receiver, file.id, countedUpTo_, rows))
             return false;
         going[receiver].insert(going[receiver].end(), rows.begin(), rows.end());
     }
@@ -442,7 +442,7 @@ bool Storer::SeparateLearnedIndexes(const file_attributes_struct& file)
     for (const std::int32_t receiver : separation.receivers) {
         const receiver_struct& r = *receivers.at(receiver);
         std::map<std::int32_t, std::vector<FB_struct>> byIndex;  // by the file's index
-        bool ok = manager_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
+        bool ok = stored_.VisitReceiverObservations(receiver, file.id, DB::FBDao::Columns(), [&](const FB_struct& fb) {
             const auto found = leaving.find(fb.id);
             if (found == leaving.end())
                 return;
@@ -456,7 +456,7 @@ bool Storer::SeparateLearnedIndexes(const file_attributes_struct& file)
                 change.staged.emplace_back(staged, index);
             }
             change.fileIndexes.insert(index);
-            ok = ok && manager_.StageObservations(staged, group);
+            ok = ok && stored_.StageObservations(staged, group);
             change.stagedRows += group.size();
         }
         if (!ok)
@@ -476,8 +476,8 @@ bool Storer::LearnFileIndexes(const file_attributes_struct& file)
         const std::size_t end = std::min(learned_.size(), next + static_cast<std::size_t>(step_));
         DBManager::ScopedTransaction transaction(manager_);
         // The index is in the digests of the rows.
-        if ((next == 0 && !manager_.DeleteFileRowBlocks(file.id)) ||
-            !manager_.SetObservationFileIndexes(std::span(learned_).subspan(next, end - next)) ||
+        if ((next == 0 && !stored_.DeleteFileRowBlocks(file.id)) ||
+            !stored_.SetObservationFileIndexes(std::span(learned_).subspan(next, end - next)) ||
             !transaction.Commit())
             return false;
         next = end;
