@@ -2,7 +2,8 @@
 // The one way into a project database: whole-record operations on files, sources and
 // receivers with their child rows. Nothing raises: each operation answers a bool and
 // adds what failed to the error list. Each operation is one transaction that commits
-// whole or rolls back whole.
+// whole or rolls back whole. The rows of data files are in Dbmanagerobservations.cpp, what
+// a computation run reads and writes in Dbmanagerrun.cpp; a re-read's own queries in Rereadrows.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
