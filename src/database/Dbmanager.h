@@ -2,17 +2,16 @@
 // The one way into a project database: whole-record operations on files, sources and
 // receivers with their child rows. Nothing raises: each operation answers a bool and
 // adds what failed to the error list. Each operation is one transaction that commits
-// whole or rolls back whole.
+// whole or rolls back whole. The rows of data files are in Dbmanagerobservations.cpp, what
+// a computation run reads and writes in Dbmanagerrun.cpp; a re-read's own queries in Rereadrows.h.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "database/Filerowblocks.h"
 #include "database/Tessordb.h"
 #include "framework/app/Moduleerrorhandler.h"
 #include "model/Tessordefinitions.h"
@@ -22,23 +21,11 @@ namespace MapCounts {
 class TriggersOff;
 }
 
-// An observation row and the index its data file gives it.
-struct ObservationFileIndex {
-    std::int32_t id = 0;
-    std::int32_t fileIndex = -1;
-};
-
 // A receiver's own days, as DateObservations gives them again.
 struct ReceiverDays {
     std::int32_t id = 0;
     std::int32_t day = 0;
     std::int32_t splitDay = -1;
-};
-
-// A stored row that a new row is written over: its id, and the class the map counts it in.
-struct OverRow {
-    std::int32_t id = 0;
-    MapCountClass counted = MapCountClass::None;
 };
 
 class DBManager : public App::ModuleErrorHandler {
@@ -104,15 +91,6 @@ public:
     bool ReadSources(std::vector<source_struct>& sources);
 
     bool WriteFBs(receiver_struct& receiver);
-    // Adds the receiver's observations as new rows of its (stored) row, leaving the rows
-    // it has; the import writes each data file's observations so.
-    bool AddFBs(receiver_struct& receiver);
-    // The same, where rows `over` of the receiver (none a position observation, each of the
-    // file of its observations) go: its observations that are not position ones take their
-    // places in order, their content written over theirs, and the others are added; the map
-    // counts each row written over as its class given in `over` no longer. The caller
-    // removes those of `over` left.
-    bool AddFBs(receiver_struct& receiver, std::span<const OverRow> over, std::size_t& overTaken);
     // Removes the observations a data file gave, the position observations (which belong
     // to their receivers whatever file made them) aside unless withPositions, in steps of at most
     // rowsPerStep rows, each its own transaction, so that the log stays small however large
@@ -143,82 +121,9 @@ public:
     bool MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::int32_t>& ids);
     // The receivers holding rows of the file up to row lastId, position observations aside.
     bool ReceiversOfEarlierFileRows(std::int32_t fileId, std::int32_t lastId, std::vector<std::int32_t>& ids);
-    // Stored observations, position ones aside, each read into a record with its row and
-    // receiver ids and the given columns: those of a file, or those of a receiver (of one
-    // file when fileId is not negative).
-    using ObservationRowVisitor = std::function<void(const FB_struct&)>;
-    bool VisitFileObservations(std::int32_t fileId, const std::vector<DB::ColumnDef<FB_struct>>& columns,
-                               const ObservationRowVisitor& visit);
-    bool VisitReceiverObservations(std::int32_t receiverId, std::int32_t fileId,
-                                   const std::vector<DB::ColumnDef<FB_struct>>& columns,
-                                   const ObservationRowVisitor& visit);
-    // Those of a receiver and a file whose status is status alone, through the receiver's index.
-    bool VisitReceiverObservationsWithStatus(std::int32_t receiverId, std::int32_t fileId, ObservationStatus status,
-                                             const std::vector<DB::ColumnDef<FB_struct>>& columns,
-                                             const ObservationRowVisitor& visit);
-    // Those of a file whose status is status alone, of the rows (after, upTo], upTo 0 for all
-    // after.
-    bool VisitFileObservationsWithStatus(std::int32_t fileId, ObservationStatus status, std::int64_t after,
-                                         std::int64_t upTo, const std::vector<DB::ColumnDef<FB_struct>>& columns,
-                                         const ObservationRowVisitor& visit);
-    // Rows by id, each run of consecutive ids in one statement.
-    bool DeleteObservationRows(std::span<const std::int32_t> ids);
-    // A file's observations a part at a time, as the database gives them, without making
-    // records of them: at most limit of its rows after row afterId, position ones aside, in
-    // the order of their ids, each with its id, receiver id, file index and the named columns.
-    using StoredRowVisitor = std::function<void(const DB::SQLiteResult&)>;
-    bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t limit,
-                                    const std::vector<std::string>& columns, const StoredRowVisitor& visit);
-    // The same of the rows before row beforeId.
-    bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
-                                    std::int32_t limit, const std::vector<std::string>& columns,
-                                    const StoredRowVisitor& visit);
-    // Those of one receiver, up to row upToId, in the order of their ids.
-    bool VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
-                                            const std::vector<std::string>& columns, const StoredRowVisitor& visit);
     // How many of a file's rows up to row upToId, position observations aside, each receiver holds.
     bool CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId,
                                  std::vector<std::pair<std::int32_t, std::int64_t>>& counts);
-    // A receiver's rows of a file up to row upToId, position observations aside, in one statement.
-    bool DeleteReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId);
-    // Those rows, in the order of their ids.
-    bool ReceiverFileRows(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
-                          std::vector<OverRow>& rows);
-    // The digests of runs of the file's rows; none from a database without them.
-    bool ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks);
-    // Stored beside those the file has (in the caller's transaction).
-    bool WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks);
-    // The file's, dropped.
-    bool DeleteFileRowBlocks(std::int32_t fileId);
-    // What the file's rows hold in each range of ids (first, last), the ranges in the order
-    // of their first ids: one pass over the rows from the first range to the last; with
-    // counts, over every row of the file up to counts->upToId, which it counts.
-    bool ReadFileRowRanges(std::int32_t fileId, std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
-                           std::vector<FileRowRange>& held, FileRowCounts* counts = nullptr);
-    // Every stored receiver's id with its line and point.
-    bool ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points);
-    // The id of the last row this connection added.
-    std::int64_t LastAddedRowId();
-    // The number of rows of the file, position observations included.
-    bool CountFileRows(std::int32_t fileId, std::int64_t& count);
-    // The number of its observations, position ones aside, stored before the file's index was kept.
-    bool CountFileRowsWithoutIndex(std::int32_t fileId, std::int64_t& count);
-    // The same of its rows after row afterId and before row beforeId.
-    bool CountFileRowsWithoutIndex(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
-                                   std::int64_t& count);
-    // Each row takes the index its data file gives it.
-    bool SetObservationFileIndexes(std::span<const ObservationFileIndex> rows);
-    // Observations held aside in this connection's own table, by group, until the import
-    // knows where they go; no other connection sees them, and they go with the connection.
-    bool OpenObservationStage();
-    // rows, when given, gets each observation's row in the table, to take it back by.
-    bool StageObservations(std::int32_t group, std::span<const FB_struct> observations,
-                           std::vector<std::int64_t>* rows = nullptr);
-    bool UnstageObservations(std::span<const std::int64_t> rows);
-    bool ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations);
-    // Closed, and the connection's temporary storage back in memory, also where it did not
-    // open whole; inside a transaction the storage goes back once the transaction ends.
-    void CloseObservationStage();
     // Each of the receivers is to be solved again, its stored result no longer current.
     bool MarkReceiversUnsolved(std::span<const std::int32_t> ids);
     // The files of a receiver's observations, its position observations aside.
@@ -299,6 +204,9 @@ public:
     void DeleteDatabase();
 
 private:
+    // A re-read's operations run as the manager's do, in its connection (Rereadrows.h).
+    friend class RereadRows;
+
     // Runs body inside one (nested) transaction: committed when it answers true,
     // rolled back when it answers false or raises (Dbmanagersteps.h).
     template <typename Body>
@@ -328,7 +236,7 @@ private:
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
     // Puts the connection's temporary storage back in memory where the table aside closed
-    // and left it on file, once no transaction is open (see CloseObservationStage).
+    // and left it on file, once no transaction is open (see RereadRows::CloseObservationStage).
     void ResetTempStore();
 
     std::unique_ptr<DB::TessorDB> database_;

@@ -2,9 +2,28 @@
 // How each database-manager operation runs: one (nested) transaction for a write, the
 // failures of a read caught. For the files that hold the manager's operations.
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
+#include "framework/db/Sqlitedbdao.h"
 #include "framework/db/Sqlitewrapper.h"
+#include "model/Recordtexts.h"
+
+namespace DBManagerSteps {
+
+// The label of a receiver in messages; its own label (which is stored) stays.
+inline std::string Label(const receiver_struct& receiver) { return StandardReceiverLabel(receiver); }
+
+// SQLiteDBDao::LastError behind ": ", so a message names the database and SQLite's
+// reason after its own step; nothing when the table access object gave none.
+inline std::string Because(const DB::SQLiteDBDao& table)
+{
+    return table.LastError().empty() ? std::string() : ": " + table.LastError();
+}
+
+}  // namespace DBManagerSteps
 
 template <typename Body>
 bool DBManager::RunWrite(Body body)
@@ -55,4 +74,16 @@ bool DBManager::RunRead(Body body)
         Errors.push_back(e.what());
         return false;
     }
+}
+
+template <typename Body>
+bool RereadRows::RunWrite(Body body)
+{
+    return manager_.RunWrite(std::move(body));
+}
+
+template <typename Body>
+bool RereadRows::RunRead(Body body)
+{
+    return manager_.RunRead(std::move(body));
 }

@@ -4,7 +4,7 @@
 
 #include "database/Filerowblocks.h"
 
-#include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "database/Dbmanagersteps.h"
 #include "database/Tessordbdao.h"
 #include "framework/db/Sqlitewrapper.h"
@@ -39,7 +39,7 @@ void DropForMovedPositions(DB::SQLite& connection, std::int32_t receiverId, std:
 
 }  // namespace FileRowBlocks
 
-bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
+bool RereadRows::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>& blocks)
 {
     blocks.clear();
     return RunRead([&] {
@@ -67,7 +67,7 @@ bool DBManager::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock>
     });
 }
 
-bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
+bool RereadRows::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowBlock> blocks)
 {
     return RunWrite([&] {
         DB::SQLite& connection = *database_->GetConnection();
@@ -94,7 +94,7 @@ bool DBManager::WriteFileRowBlocks(std::int32_t fileId, std::span<const FileRowB
     });
 }
 
-bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
+bool RereadRows::DeleteFileRowBlocks(std::int32_t fileId)
 {
     return RunWrite([&] {
         database_->GetConnection()->Query(std::string("delete from ") + FileRowBlocks::Table +
@@ -104,9 +104,9 @@ bool DBManager::DeleteFileRowBlocks(std::int32_t fileId)
     });
 }
 
-bool DBManager::ReadFileRowRanges(std::int32_t fileId,
-                                  std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
-                                  std::vector<FileRowRange>& held, FileRowCounts* counts)
+bool RereadRows::ReadFileRowRanges(std::int32_t fileId,
+                                   std::span<const std::pair<std::int32_t, std::int32_t>> ranges,
+                                   std::vector<FileRowRange>& held, FileRowCounts* counts)
 {
     held.assign(ranges.size(), FileRowRange());
     if (counts)
@@ -171,7 +171,7 @@ bool DBManager::ReadFileRowRanges(std::int32_t fileId,
     });
 }
 
-bool DBManager::ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points)
+bool RereadRows::ReadReceiverPoints(std::vector<std::tuple<std::int32_t, double, double>>& points)
 {
     points.clear();
     return RunRead([&] {

@@ -1,6 +1,6 @@
 #pragma once
 // The digests of runs of a data file's stored rows, kept beside the rows in a table of their
-// own: the table, and what a run is and holds. DBManager reads and writes them
+// own: the table, and what a run is and holds. RereadRows reads and writes them
 // (Filerowblocks.cpp); a database without the table compares every row.
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "database/Dbmanagersteps.h"
 #include "database/Observationpack.h"
 
@@ -20,7 +20,7 @@ constexpr std::size_t ValueRows = std::size_t{1} << PlaceBits;
 
 }  // namespace
 
-bool DBManager::OpenObservationStage()
+bool RereadRows::OpenObservationStage()
 {
     if (!IsOpen())
         return false;
@@ -81,8 +81,8 @@ bool ChangeStage(DB::SQLite& connection, std::vector<std::string>& errors, const
 
 }  // namespace
 
-bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct> observations,
-                                  std::vector<std::int64_t>* rows)
+bool RereadRows::StageObservations(std::int32_t group, std::span<const FB_struct> observations,
+                                   std::vector<std::int64_t>* rows)
 {
     if (!IsOpen())
         return false;
@@ -111,7 +111,7 @@ bool DBManager::StageObservations(std::int32_t group, std::span<const FB_struct>
     });
 }
 
-bool DBManager::UnstageObservations(std::span<const std::int64_t> rows)
+bool RereadRows::UnstageObservations(std::span<const std::int64_t> rows)
 {
     if (!IsOpen())
         return false;
@@ -131,7 +131,7 @@ bool DBManager::UnstageObservations(std::span<const std::int64_t> rows)
     });
 }
 
-bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations)
+bool RereadRows::ReadStagedObservations(std::int32_t group, std::vector<FB_struct>& observations)
 {
     observations.clear();
     return RunRead([&] {
@@ -168,7 +168,7 @@ bool DBManager::ReadStagedObservations(std::int32_t group, std::vector<FB_struct
     });
 }
 
-void DBManager::CloseObservationStage()
+void RereadRows::CloseObservationStage()
 {
     if (!IsOpen())
         return;

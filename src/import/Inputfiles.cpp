@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "framework/app/Istreamsource.h"
 #include "framework/app/Messageservice.h"
 #include "framework/utils/Bytedigest.h"
@@ -123,9 +124,9 @@ bool RemoveFileObservations(DBManager& manager, std::int32_t fileId, std::int32_
     return manager.DeleteFileObservationsInSteps(
         fileId, true, DBManager::ObservationDeleteStepRows, [&](std::int64_t after, std::int64_t upTo) {
             std::vector<FB_struct> marked;
-            return manager.VisitFileObservationsWithStatus(fileId, PersonMark, after, upTo,
-                                                           DB::FBMarkColumns(),
-                                                           [&](const FB_struct& fb) { marked.push_back(fb); }) &&
+            return RereadRows(manager).VisitFileObservationsWithStatus(
+                       fileId, PersonMark, after, upTo, DB::FBMarkColumns(),
+                       [&](const FB_struct& fb) { marked.push_back(fb); }) &&
                    Reread::KeepMarks(manager, marked, std::numeric_limits<std::int32_t>::max(), yearLength);
         });
 }

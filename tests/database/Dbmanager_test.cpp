@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "database/Tessordbdao.h"
 #include "support/Testutils.h"
 
@@ -882,7 +883,7 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
         position.status = status;
         r.fbs.push_back(position);
     }
-    ASSERT_TRUE(m.AddFBs(r)) << Utils::JoinLines(m.Errors);
+    ASSERT_TRUE(RereadRows(m).AddFBs(r)) << Utils::JoinLines(m.Errors);
     const map_obs_counts_struct loaded = MapObservationCounts(r);
     EXPECT_EQ(loaded, (map_obs_counts_struct{6, 3}));
 
@@ -909,14 +910,14 @@ TEST_F(DBManagerTest, MapCountsOfStoredObservationsAreThoseOfTheLoadedOnes)
     ASSERT_TRUE(m.WriteReceiver(other, false, false));
     other.fbs.push_back(MakeFB(files[1].id, 200, 0.5, 1.0));
     other.fbs.back().status = ObservationStatus::AutoRej;
-    ASSERT_TRUE(m.AddFBs(other));
+    ASSERT_TRUE(RereadRows(m).AddFBs(other));
     r.fbs.push_back(MakeFB(files[1].id, 201, 0.5, 1.0));
     r.fbs.back().status = ObservationStatus::Good;
-    ASSERT_TRUE(m.AddFBs(r));
+    ASSERT_TRUE(RereadRows(m).AddFBs(r));
     other.fbs.clear();
     other.fbs.push_back(MakeFB(files[1].id, 202, 0.5, 1.0));
     other.fbs.back().status = ObservationStatus::Good;
-    ASSERT_TRUE(m.AddFBs(other));
+    ASSERT_TRUE(RereadRows(m).AddFBs(other));
     read.clear();
     ASSERT_TRUE(m.ReadReceivers(read, false, false));
     ASSERT_TRUE(m.ReadMapObservationCounts(read));
@@ -939,9 +940,9 @@ TEST_F(DBManagerTest, AFileGivesRowsToSeveralReceiversAndTakesOnlyItsOwnBack)
     FB_struct position = MakeFB(second, 0, 0.0, 0.0);
     position.type = 'E';
     r.fbs.push_back(position);
-    ASSERT_TRUE(m.AddFBs(r));
+    ASSERT_TRUE(RereadRows(m).AddFBs(r));
     r.fbs = {MakeFB(second, 210, 0.5, 7.0)};
-    ASSERT_TRUE(m.AddFBs(r));
+    ASSERT_TRUE(RereadRows(m).AddFBs(r));
     EXPECT_EQ(Count(m, "fb"), 4);
     EXPECT_TRUE(m.HasObservationsOfType('E', r.id));
     EXPECT_FALSE(m.HasObservationsOfType('L'));
@@ -972,27 +973,28 @@ TEST_F(DBManagerTest, AFilesRowsReadAPartAtATimeComeEachOnceInOrder)
     for (FB_struct& fb : r.fbs)
         fb.file_index = 1;
     r.fbs[4].file_index = -1;
-    ASSERT_TRUE(m.AddFBs(r));
+    ASSERT_TRUE(RereadRows(m).AddFBs(r));
     for (const std::int32_t part : {1, 2, 3, 10}) {
         std::vector<double> observed;
         std::int32_t last = 0;
         for (std::size_t before = 0;; before = observed.size()) {
-            ASSERT_TRUE(m.VisitFileObservationValues(one, last, part, {"observed"}, [&](const DB::SQLiteResult& row) {
-                EXPECT_GT(row.GetInt(0), last);
-                last = row.GetInt(0);
-                EXPECT_EQ(row.GetInt(1), r.id);
-                EXPECT_EQ(row.GetInt(2), row.GetDouble(3) == 4.0 ? -1 : 1);
-                observed.push_back(row.GetDouble(3));
-            }));
+            ASSERT_TRUE(RereadRows(m).VisitFileObservationValues(
+                one, last, part, {"observed"}, [&](const DB::SQLiteResult& row) {
+                    EXPECT_GT(row.GetInt(0), last);
+                    last = row.GetInt(0);
+                    EXPECT_EQ(row.GetInt(1), r.id);
+                    EXPECT_EQ(row.GetInt(2), row.GetDouble(3) == 4.0 ? -1 : 1);
+                    observed.push_back(row.GetDouble(3));
+                }));
             if (observed.size() - before < static_cast<std::size_t>(part))
                 break;
         }
         EXPECT_EQ(observed, (std::vector<double>{1.0, 3.0, 4.0, 6.0})) << "part " << part;
     }
     std::int64_t withoutIndex = 0;
-    ASSERT_TRUE(m.CountFileRowsWithoutIndex(one, withoutIndex));
+    ASSERT_TRUE(RereadRows(m).CountFileRowsWithoutIndex(one, withoutIndex));
     EXPECT_EQ(withoutIndex, 1);
-    ASSERT_TRUE(m.CountFileRowsWithoutIndex(two, withoutIndex));
+    ASSERT_TRUE(RereadRows(m).CountFileRowsWithoutIndex(two, withoutIndex));
     EXPECT_EQ(withoutIndex, 0);
 }
 
@@ -1004,18 +1006,18 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackByGroupAndGoWhenClosed)
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "closed within a transaction" : "closed outside a transaction");
         DBManager m(parms);
-        ASSERT_TRUE(m.OpenObservationStage());
+        ASSERT_TRUE(RereadRows(m).OpenObservationStage());
         const std::vector<FB_struct> first = {MakeFB(obsFile.id, 200, 0.25, 1.0), MakeFB(obsFile.id, 201, 0.5, 2.0)};
         const std::vector<FB_struct> second = {MakeFB(obsFile.id, 202, 0.75, 3.0)};
         std::vector<std::int64_t> rows;
-        ASSERT_TRUE(m.StageObservations(1, first, &rows));
-        ASSERT_TRUE(m.StageObservations(2, second, &rows));
-        ASSERT_TRUE(m.StageObservations(1, second));
+        ASSERT_TRUE(RereadRows(m).StageObservations(1, first, &rows));
+        ASSERT_TRUE(RereadRows(m).StageObservations(2, second, &rows));
+        ASSERT_TRUE(RereadRows(m).StageObservations(1, second));
         ASSERT_EQ(rows.size(), 3u);
-        ASSERT_TRUE(m.UnstageObservations(std::vector<std::int64_t>{rows[1]}));
+        ASSERT_TRUE(RereadRows(m).UnstageObservations(std::vector<std::int64_t>{rows[1]}));
         const auto observed = [&](std::int32_t group) {
             std::vector<FB_struct> staged;
-            EXPECT_TRUE(m.ReadStagedObservations(group, staged));
+            EXPECT_TRUE(RereadRows(m).ReadStagedObservations(group, staged));
             std::vector<double> values;
             for (const FB_struct& fb : staged)
                 values.push_back(fb.observed);
@@ -1026,17 +1028,17 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackByGroupAndGoWhenClosed)
         {
             DBManager::ScopedTransaction transaction(m);
             if (inTransaction)
-                m.CloseObservationStage();
+                RereadRows(m).CloseObservationStage();
             ASSERT_TRUE(transaction.Commit());
         }
         if (!inTransaction)
-            m.CloseObservationStage();
-        ASSERT_TRUE(m.OpenObservationStage());
+            RereadRows(m).CloseObservationStage();
+        ASSERT_TRUE(RereadRows(m).OpenObservationStage());
         EXPECT_TRUE(observed(1).empty());
         EXPECT_TRUE(observed(2).empty());
-        ASSERT_TRUE(m.StageObservations(1, second));
+        ASSERT_TRUE(RereadRows(m).StageObservations(1, second));
         EXPECT_EQ(observed(1), (std::vector<double>{3.0}));
-        m.CloseObservationStage();
+        RereadRows(m).CloseObservationStage();
         EXPECT_FALSE(m.HasErrors());
     }
 }
@@ -1084,11 +1086,11 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackAsStored)
         rows.push_back(std::move(fb));
     }
     DBManager m(parms);
-    ASSERT_TRUE(m.OpenObservationStage());
-    ASSERT_TRUE(m.StageObservations(4, rows));
+    ASSERT_TRUE(RereadRows(m).OpenObservationStage());
+    ASSERT_TRUE(RereadRows(m).StageObservations(4, rows));
     std::vector<FB_struct> back;
-    ASSERT_TRUE(m.ReadStagedObservations(4, back));
-    m.CloseObservationStage();
+    ASSERT_TRUE(RereadRows(m).ReadStagedObservations(4, back));
+    RereadRows(m).CloseObservationStage();
     ASSERT_EQ(back.size(), rows.size());
     receiver_struct original = MakeReceiver(1001, 2001, 1, 0);
     receiver_struct setAside = MakeReceiver(1001, 2002, 1, 0);
@@ -1096,8 +1098,8 @@ TEST_F(DBManagerTest, ObservationsSetAsideComeBackAsStored)
     ASSERT_TRUE(m.WriteReceiver(setAside, false, false));
     original.fbs = rows;
     setAside.fbs = back;
-    ASSERT_TRUE(m.AddFBs(original));
-    ASSERT_TRUE(m.AddFBs(setAside));
+    ASSERT_TRUE(RereadRows(m).AddFBs(original));
+    ASSERT_TRUE(RereadRows(m).AddFBs(setAside));
     std::string columns;
     for (const DB::ColumnDef<FB_struct>& column : DB::FBDao::Columns())
         if (column.name != "receiver_id")
@@ -1128,15 +1130,15 @@ TEST_F(DBManagerTest, TemporaryStorageIsInMemoryAgainOnEveryPathOfTheTableAside)
     const auto storage = [&] { return connection.ExecuteScalar("pragma temp_store"); };
     const std::int64_t memory = storage();
     ASSERT_EQ(memory, 2);
-    ASSERT_TRUE(m.OpenObservationStage());
+    ASSERT_TRUE(RereadRows(m).OpenObservationStage());
     EXPECT_EQ(storage(), 1);
-    m.CloseObservationStage();
+    RereadRows(m).CloseObservationStage();
     EXPECT_EQ(storage(), memory) << "closed";
 
-    ASSERT_TRUE(m.OpenObservationStage());
+    ASSERT_TRUE(RereadRows(m).OpenObservationStage());
     {
         DBManager::ScopedTransaction transaction(m);
-        m.CloseObservationStage();
+        RereadRows(m).CloseObservationStage();
         ASSERT_TRUE(transaction.Commit());
     }
     EXPECT_EQ(storage(), memory) << "closed inside a transaction";
@@ -1144,10 +1146,10 @@ TEST_F(DBManagerTest, TemporaryStorageIsInMemoryAgainOnEveryPathOfTheTableAside)
     // A table of that name in another shape, on file already: the table aside cannot open.
     connection.Execute("pragma temp_store = file");
     connection.Execute("create temp table fb_stage (x)");
-    EXPECT_FALSE(m.OpenObservationStage());
+    EXPECT_FALSE(RereadRows(m).OpenObservationStage());
     EXPECT_EQ(storage(), memory) << "failed to open";
-    EXPECT_TRUE(m.OpenObservationStage()) << "opens again";
-    m.CloseObservationStage();
+    EXPECT_TRUE(RereadRows(m).OpenObservationStage()) << "opens again";
+    RereadRows(m).CloseObservationStage();
     EXPECT_EQ(storage(), memory);
 }
 
@@ -1180,7 +1182,7 @@ TEST_F(DBManagerTest, AFilesObservationsDeletedInStepsAreExactlyItsOwn)
                          MakeFB(one, 200 + round, 0.3, 3.0)};
                 if (round == 1)
                     r.fbs[2].type = 'E';
-                ASSERT_TRUE(m.AddFBs(r));
+                ASSERT_TRUE(RereadRows(m).AddFBs(r));
             }
         DB::SQLite& connection = *m.GetDatabase()->GetConnection();
         const std::int32_t all = Count(m, "fb");
@@ -1213,7 +1215,7 @@ TEST_F(DBManagerTest, AFileReadInStepsRemovesItsRowsAFewAtATime)
     position.type = 'E';
     kept.fbs = {position, MakeFB(a, 200, 0.5, 1.0), MakeFB(a, 201, 0.5, 2.0), MakeFB(a, 202, 0.5, 3.0),
                 MakeFB(b, 203, 0.5, 4.0)};
-    ASSERT_TRUE(m.AddFBs(kept));
+    ASSERT_TRUE(RereadRows(m).AddFBs(kept));
     std::int32_t lastRow = 0;
     std::int32_t lastReceiver = 0;
     ASSERT_TRUE(m.LastRowIds(lastRow, lastReceiver));
@@ -1225,8 +1227,8 @@ TEST_F(DBManagerTest, AFileReadInStepsRemovesItsRowsAFewAtATime)
     ASSERT_TRUE(m.WriteReceiver(added, false, false));
     kept.fbs = {MakeFB(a, 300, 0.5, 5.0)};
     added.fbs = {position, MakeFB(a, 301, 0.5, 6.0)};
-    ASSERT_TRUE(m.AddFBs(kept));
-    ASSERT_TRUE(m.AddFBs(added));
+    ASSERT_TRUE(RereadRows(m).AddFBs(kept));
+    ASSERT_TRUE(RereadRows(m).AddFBs(added));
     std::int32_t deleted = 0;
     std::vector<std::int32_t> steps;
     do {
@@ -1316,7 +1318,7 @@ TEST_F(DBManagerTest, ObservationAndMovementRowsThatAreNotNumbersAreNeverStored)
     const Write results = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverResults(r); };
     const Write full = [](DBManager& m, receiver_struct& r) { return m.WriteReceiverFull(r); };
     const Write fbs = [](DBManager& m, receiver_struct& r) { return m.WriteFBs(r); };
-    const Write add = [](DBManager& m, receiver_struct& r) { return m.AddFBs(r); };
+    const Write add = [](DBManager& m, receiver_struct& r) { return RereadRows(m).AddFBs(r); };
     const Write rmd = [](DBManager& m, receiver_struct& r) { return m.WriteRMD(r); };
     const Case cases[] = {
         {"residual not a number, results", [](receiver_struct& r, double v) { r.fbs[1].resid = v; }, nan,

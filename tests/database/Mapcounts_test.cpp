@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "database/Mapcounts.h"
 #include "database/Tessordbdao.h"
 #include "framework/db/Sqlitewrapper.h"
@@ -106,7 +107,7 @@ protected:
         r.label = "R" + std::to_string(static_cast<int>(point));
         EXPECT_TRUE(m.WriteReceiver(r, false, false));
         r.fbs = observations;
-        EXPECT_TRUE(m.AddFBs(r));
+        EXPECT_TRUE(RereadRows(m).AddFBs(r));
         return r;
     }
 };
@@ -214,14 +215,14 @@ TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
         receiver_struct r = Stored(m, rows, old);
         ExpectCountsOfRows(m, step + ", stored");
         std::vector<OverRow> over;
-        ASSERT_TRUE(m.ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
+        ASSERT_TRUE(RereadRows(m).ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
         ASSERT_EQ(over.size(), static_cast<std::size_t>(rows));
         // One more new row than places: it is added.
         r.fbs.clear();
         for (int k = 0; k <= rows; ++k)
             r.fbs.push_back(MakeObservation(obsFile.id, 400 + k, 'T', becomes[k % 5], k % 5 == 1));
         std::size_t taken = 0;
-        ASSERT_TRUE(m.AddFBs(r, over, taken)) << Utils::JoinLines(m.Errors);
+        ASSERT_TRUE(RereadRows(m).AddFBs(r, over, taken)) << Utils::JoinLines(m.Errors);
         EXPECT_EQ(taken, over.size()) << step;
         EXPECT_EQ(r.fbs.front().id, over.front().id) << step;
         ExpectCountsOfRows(m, step + ", written over");
@@ -386,7 +387,7 @@ TEST_F(MapCountsTest, AWriteOverThatFailsPartWayStoresNothingAndLeavesTheTrigger
     receiver_struct r = Stored(m, 7, old);
     ExpectCountsOfRows(m, "stored");
     std::vector<OverRow> over;
-    ASSERT_TRUE(m.ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
+    ASSERT_TRUE(RereadRows(m).ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), over));
     ASSERT_EQ(over.size(), static_cast<std::size_t>(Rows));
     DB::SQLite& connection = *m.GetDatabase()->GetConnection();
     // Two new rows the constraint refuses together, well past the first rows written over.
@@ -399,7 +400,7 @@ TEST_F(MapCountsTest, AWriteOverThatFailsPartWayStoresNothingAndLeavesTheTrigger
         r.fbs.push_back(fb);
     }
     std::size_t taken = 0;
-    EXPECT_FALSE(m.AddFBs(r, over, taken));
+    EXPECT_FALSE(RereadRows(m).AddFBs(r, over, taken));
     EXPECT_FALSE(m.Errors.empty());
     EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where day >= 400"), 0);
     EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where receiver_id = ?", {r.id}), Rows);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "database/Rereadrows.h"
 #include "database/Tessordbdao.h"
 #include "import/Inputfiles.h"
 #include "import/reread/Observationcontent.h"
@@ -14,29 +15,6 @@
 namespace Reread {
 
 namespace {
-
-constexpr const char* Table = "kept_mark";
-
-// The table, made or brought up to date: one of an earlier version lacks the mark's file and
-// copies, and its marks go to any row of their identity, as they did.
-void MakeTable(DB::SQLite& connection)
-{
-    connection.Execute(std::string("create table if not exists ") + Table +
-                       " (id integer primary key, linenum real, num real, s_line_name text, s_id_name text,"
-                       " s_index_name text, day integer, time real, type integer, observed real, status integer,"
-                       " file_id integer not null default -1, copies text not null default '')");
-    for (const auto& [name, declaration] : {std::pair<std::string, std::string>{"file_id", "integer not null default -1"},
-                                            {"copies", "text not null default ''"}})
-        if (connection.ExecuteScalar("select count(*) from pragma_table_info(?) where name = ?",
-                                     {std::string(Table), name}) == 0)
-            connection.Execute(std::string("alter table ") + Table + " add column " + name + " " + declaration);
-}
-
-bool HasTable(DB::SQLite& connection)
-{
-    return connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                    {std::string(Table)}) != 0;
-}
 
 struct KeptMark {
     std::int64_t id = 0;
@@ -52,19 +30,6 @@ struct PointRow {
     std::int32_t receiver = 0;
     MarkRow mark;
 };
-
-// The receivers stored at a point.
-std::vector<std::int32_t> ReceiversAt(DB::SQLite& connection, std::pair<double, double> point)
-{
-    std::vector<std::int32_t> receivers;
-    if (auto ids = connection.Query("select id from receiver",
-                                    DB::SQLiteFilter(" where linenum = ? and num = ?", {point.first, point.second}))) {
-        do {
-            receivers.push_back(ids->GetInt(0));
-        } while (ids->Next());
-    }
-    return receivers;
-}
 
 }  // namespace
 
@@ -149,17 +114,17 @@ bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t
         return false;
     try {
         DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
-        MakeTable(connection);
+        RereadRows stored(manager);
+        KeptMarkRows::MakeTable(connection);
         // The point of each row, and the identities kept at each point.
         std::map<std::int32_t, std::pair<double, double>> pointOf;
         std::map<std::pair<double, double>, std::set<std::uint64_t>> kept;
         for (const FB_struct& fb : rows) {
             if (!pointOf.count(fb.receiver_id)) {
-                auto at = connection.Query("select linenum, num from receiver where id = ?",
-                                           DB::SQLiteFilter("", {fb.receiver_id}));
+                const auto at = KeptMarkRows::PointOf(connection, fb.receiver_id);
                 if (!at)
                     continue;
-                pointOf[fb.receiver_id] = {at->GetDouble(0), at->GetDouble(1)};
+                pointOf[fb.receiver_id] = *at;
             }
             kept[pointOf[fb.receiver_id]].insert(ObservationIdentityDigest(fb, yearLength));
         }
@@ -167,18 +132,14 @@ bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t
         std::map<std::pair<double, double>, std::unordered_map<std::uint64_t, MarkCopies>> copiesAt;
         for (const auto& [point, identities] : kept) {
             std::unordered_map<std::uint64_t, MarkCopies>& copies = copiesAt[point];
-            for (const std::int32_t receiver : ReceiversAt(connection, point))
-                if (!manager.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+            for (const std::int32_t receiver : KeptMarkRows::ReceiversAt(connection, point))
+                if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
                         const std::uint64_t identity = ObservationIdentityDigest(fb, yearLength);
                         if (fb.id <= importLastRow && identities.count(identity))
                             ++copies[identity][fb.file_id];
                     }))
                     return false;
         }
-        auto insert = connection.GetCachedQuery(
-            std::string("insert into ") + Table +
-            " (linenum, num, s_line_name, s_id_name, s_index_name, day, time, type, observed, status, file_id, copies)"
-            " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const FB_struct& fb : rows) {
             const auto point = pointOf.find(fb.receiver_id);
             if (point == pointOf.end())
@@ -186,20 +147,7 @@ bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t
             // Its own file's copies are its file's: only the other files' count.
             MarkCopies copies = copiesAt[point->second][ObservationIdentityDigest(fb, yearLength)];
             copies.erase(fb.file_id);
-            insert->Reset();
-            insert->Bind(point->second.first);
-            insert->Bind(point->second.second);
-            insert->Bind(fb.s_line_name.str());
-            insert->Bind(fb.s_id_name.str());
-            insert->Bind(fb.s_index_name.str());
-            insert->Bind(fb.day);
-            insert->Bind(fb.time);
-            insert->Bind(fb.type);
-            insert->Bind(fb.observed);
-            insert->Bind(static_cast<std::int32_t>(fb.status));
-            insert->Bind(fb.file_id);
-            insert->Bind(MarkCopiesText(copies));
-            connection.Execute(*insert);
+            KeptMarkRows::AddMark(connection, point->second, fb, MarkCopiesText(copies));
         }
     } catch (const std::exception& e) {
         manager.Errors.push_back(std::string("Unable to keep the marks of the observations that went: ") + e.what());
@@ -215,45 +163,33 @@ bool GiveKeptMarks(DBManager& manager, std::vector<receiver_struct>& transponder
     std::set<std::int32_t> marked;
     try {
         DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        RereadRows stored(manager);
         // Most projects never lose a marked row: one look at the schema.
-        if (!HasTable(connection))
+        if (!KeptMarkRows::HasTable(connection))
             return true;
-        MakeTable(connection);
+        KeptMarkRows::MakeTable(connection);
         std::map<std::pair<double, double>, std::vector<KeptMark>> byPoint;
-        if (auto rows = connection.Query(
-                std::string("select id, linenum, num, s_line_name, s_id_name, s_index_name, day, time, type, observed,"
-                            " status, file_id, copies from ") +
-                Table + " order by id")) {
-            do {
-                KeptMark k;
-                k.id = rows->GetInt64(0);
-                k.point = {rows->GetDouble(1), rows->GetDouble(2)};
-                k.row.s_line_name = rows->GetText(3);
-                k.row.s_id_name = rows->GetText(4);
-                k.row.s_index_name = rows->GetText(5);
-                k.row.day = rows->GetInt(6);
-                k.row.time = rows->GetDouble(7);
-                k.row.type = rows->GetChar(8);
-                k.row.observed = rows->GetDouble(9);
-                k.row.status = static_cast<ObservationStatus>(rows->GetInt(10));
-                k.file = rows->GetInt(11);
-                k.copies = MarkCopiesOf(rows->GetText(12));
-                byPoint[k.point].push_back(std::move(k));
-            } while (rows->Next());
+        for (KeptMarkRows::KeptMarkRow& keptRow : KeptMarkRows::ReadMarks(connection)) {
+            KeptMark k;
+            k.id = keptRow.id;
+            k.point = keptRow.point;
+            k.row = std::move(keptRow.row);
+            k.file = keptRow.file;
+            k.copies = MarkCopiesOf(keptRow.copies);
+            byPoint[k.point].push_back(std::move(k));
         }
         std::vector<std::int64_t> done;
         for (auto& [point, marks] : byPoint) {
             // The point's rows by identity, in every file and index, in the order of their ids.
             std::unordered_map<std::uint64_t, std::vector<PointRow>> rowsOf;
-            for (const std::int32_t receiver : ReceiversAt(connection, point))
-                if (!manager.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+            for (const std::int32_t receiver : KeptMarkRows::ReceiversAt(connection, point))
+                if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
                         rowsOf[ObservationIdentityDigest(fb, yearLength)].push_back(
                             {fb.id, fb.receiver_id, {fb.file_id, fb.status}});
                     }))
                     return false;
             for (auto& [identity, rows] : rowsOf)
                 std::sort(rows.begin(), rows.end(), [](const PointRow& a, const PointRow& b) { return a.id < b.id; });
-            auto mark = connection.GetCachedQuery("update fb set status = ? where id = ?");
             for (const KeptMark& k : marks) {
                 const auto found = rowsOf.find(ObservationIdentityDigest(k.row, yearLength));
                 if (found == rowsOf.end())
@@ -272,19 +208,12 @@ bool GiveKeptMarks(DBManager& manager, std::vector<receiver_struct>& transponder
                 row->mark.taken = true;
                 if (holding)
                     continue;
-                mark->Reset();
-                mark->Bind(static_cast<std::int32_t>(k.row.status));
-                mark->Bind(row->id);
-                connection.Execute(*mark);
+                KeptMarkRows::SetObservationStatus(connection, row->id, k.row.status);
                 marked.insert(row->receiver);
             }
         }
-        auto drop = connection.GetCachedQuery(std::string("delete from ") + Table + " where id = ?");
-        for (const std::int64_t id : done) {
-            drop->Reset();
-            drop->Bind(id);
-            connection.Execute(*drop);
-        }
+        for (const std::int64_t id : done)
+            KeptMarkRows::DropMark(connection, id);
     } catch (const std::exception& e) {
         manager.Errors.push_back(std::string("Unable to give the kept marks to the observations that came back: ") +
                                  e.what());

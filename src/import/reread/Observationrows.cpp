@@ -10,7 +10,7 @@ void ReleaseObservations(receiver_struct& r) { std::vector<FB_struct>().swap(r.f
 
 ObservationRows::ObservationRows(DBManager& manager, std::vector<receiver_struct>& transponders,
                                  std::set<TransponderKey> before, std::size_t step, std::function<void()> progress)
-    : manager_(manager), transponders_(transponders), before_(std::move(before)),
+    : manager_(manager), stored_(manager), transponders_(transponders), before_(std::move(before)),
       step_(static_cast<std::int32_t>(std::clamp<std::size_t>(step, 1, 1 << 30))), progress_(std::move(progress)),
       list_(transponders), fileStart_(transponders.size())
 {
@@ -44,7 +44,7 @@ bool ObservationRows::StoreOwned(receiver_struct& r, const TransponderKey& key, 
     for (FB_struct& fb : r.fbs)
         fb.idx = next++;
     std::size_t taken = 0;
-    if (!manager_.AddFBs(r, over, taken))
+    if (!stored_.AddFBs(r, over, taken))
         return false;
     if (overTaken)
         *overTaken = taken;

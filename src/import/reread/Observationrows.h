@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "database/Rereadrows.h"
 #include "import/Fbfiles.h"
 #include "import/reread/Receiverlistmerge.h"
 
@@ -108,6 +109,7 @@ private:
     };
 
     DBManager& manager_;
+    RereadRows stored_;
     std::vector<receiver_struct>& transponders_;
     const std::set<TransponderKey> before_;
     const std::int32_t step_;

@@ -1,6 +1,6 @@
 #pragma once
 // The re-read of a data file read before, as it is stored: the file compared with what it
-// stored, and what changed stored point by point.
+// stored (Rereadcompare.cpp), and what changed stored point by point (Rereadstorer.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "import/Fbfiles.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Rereadplan.h"
@@ -104,6 +105,7 @@ private:
 
     ObservationRows& rows_;
     DBManager& manager_;
+    RereadRows stored_;
     std::vector<receiver_struct>& transponders_;
     ReceiverListMerge& list_;
     const std::int32_t step_;

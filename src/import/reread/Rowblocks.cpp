@@ -50,7 +50,7 @@ std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std:
 bool BlockRecorder::Begin(std::int32_t fileId)
 {
     Clear();
-    return manager_.DeleteFileRowBlocks(fileId);
+    return stored_.DeleteFileRowBlocks(fileId);
 }
 
 void BlockRecorder::Stored(const receiver_struct& r, bool joined, std::int32_t fileId)
@@ -64,7 +64,7 @@ void BlockRecorder::Stored(const receiver_struct& r, bool joined, std::int32_t f
         return;
     }
     // The step's ids run up to the last added; its position observations come first.
-    const std::int64_t firstOfStep = manager_.LastAddedRowId() - static_cast<std::int64_t>(r.fbs.size()) + 1;
+    const std::int64_t firstOfStep = stored_.LastAddedRowId() - static_cast<std::int64_t>(r.fbs.size()) + 1;
     BlockDigest digest(yearLength_);
     std::optional<std::size_t> first;
     std::size_t last = 0;
@@ -88,7 +88,7 @@ void BlockRecorder::Stored(const receiver_struct& r, bool joined, std::int32_t f
                                   static_cast<std::int32_t>(firstOfStep + static_cast<std::int64_t>(last)), span);
 }
 
-bool BlockRecorder::Write(std::int32_t fileId) { return manager_.WriteFileRowBlocks(fileId, Blocks()); }
+bool BlockRecorder::Write(std::int32_t fileId) { return stored_.WriteFileRowBlocks(fileId, Blocks()); }
 
 void BlockRecorder::WriteAlone(std::int32_t fileId)
 {
@@ -110,13 +110,16 @@ std::vector<FileRowBlock> BlockRecorder::Blocks() const
 }
 
 
-FileBlocks::FileBlocks(DBManager& manager, std::int32_t yearLength) : manager_(manager), yearLength_(yearLength) {}
+FileBlocks::FileBlocks(DBManager& manager, std::int32_t yearLength)
+    : manager_(manager), stored_(manager), yearLength_(yearLength)
+{
+}
 
 bool FileBlocks::Load(const file_attributes_struct& file)
 {
     Clear();
     std::vector<FileRowBlock> stored;
-    if (!manager_.ReadFileRowBlocks(file.id, stored))
+    if (!stored_.ReadFileRowBlocks(file.id, stored))
         return false;
     if (stored.empty())
         return true;
@@ -133,8 +136,8 @@ bool FileBlocks::Load(const file_attributes_struct& file)
     // The same pass counts the file's rows by receiver, which a large re-read needs.
     FileRowCounts counts;
     std::int32_t lastReceiver = 0;
-    if (!manager_.LastRowIds(counts.upToId, lastReceiver) || !manager_.ReadReceiverPoints(receivers) ||
-        !manager_.ReadFileRowRanges(file.id, ranges, held, &counts))
+    if (!manager_.LastRowIds(counts.upToId, lastReceiver) || !stored_.ReadReceiverPoints(receivers) ||
+        !stored_.ReadFileRowRanges(file.id, ranges, held, &counts))
         return false;
     counts_ = std::move(counts);
     std::map<std::int32_t, Point> pointOf;
@@ -245,7 +248,7 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
         while (end < ranges.size() && ranges[end].first == ranges[end - 1].second + 1)
             ++end;
         rows.clear();
-        if (!manager_.VisitFileObservationValues(file.id, ranges[k].first - 1, ranges[end - 1].second + 1,
+        if (!stored_.VisitFileObservationValues(file.id, ranges[k].first - 1, ranges[end - 1].second + 1,
                                                  std::numeric_limits<std::int32_t>::max(), StoredContentColumns(),
                                                  visit))
             return false;
@@ -296,7 +299,7 @@ void FileBlocks::Gain(const file_attributes_struct& file)
     for (const auto& [key, c] : gaining)
         ranges.emplace_back(c->firstId, c->lastId);
     std::vector<FileRowRange> held;
-    const bool ok = manager_.ReadFileRowRanges(file.id, ranges, held);
+    const bool ok = stored_.ReadFileRowRanges(file.id, ranges, held);
     for (std::size_t k = 0; ok && k < gaining.size(); ++k)
         if (held[k].observations == gaining[k].second->digest.Rows())
             blocks.push_back(MakeFileRowBlock(gaining[k].first, gaining[k].second->digest, gaining[k].second->firstId,
@@ -307,7 +310,7 @@ void FileBlocks::Gain(const file_attributes_struct& file)
     // Not stored, the rows are compared one by one at the next read: nothing to tell.
     const std::size_t errors = manager_.Errors.size();
     DBManager::ScopedTransaction transaction(manager_);
-    if (!ok || !manager_.DeleteFileRowBlocks(file.id) || !manager_.WriteFileRowBlocks(file.id, blocks) ||
+    if (!ok || !stored_.DeleteFileRowBlocks(file.id) || !stored_.WriteFileRowBlocks(file.id, blocks) ||
         !transaction.Commit())
         manager_.Errors.resize(errors);
 }

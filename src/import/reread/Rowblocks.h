@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "import/Fbfiles.h"
 #include "import/reread/Rereadplan.h"
 
@@ -56,7 +57,10 @@ std::optional<BlockDigest> RecordBlockDigest(const receiver_struct& record, std:
 // an earlier read go with the first step of the file's rows.
 class BlockRecorder {
 public:
-    BlockRecorder(DBManager& manager, std::int32_t yearLength) : manager_(manager), yearLength_(yearLength) {}
+    BlockRecorder(DBManager& manager, std::int32_t yearLength)
+        : manager_(manager), stored_(manager), yearLength_(yearLength)
+    {
+    }
 
     // The file's first step (in its transaction): the blocks of its earlier read dropped.
     bool Begin(std::int32_t fileId);
@@ -75,6 +79,7 @@ private:
     void Spoil(const TransponderKey& key);
 
     DBManager& manager_;
+    RereadRows stored_;
     const std::int32_t yearLength_;
     std::map<TransponderKey, std::optional<FileRowBlock>> blocks_;  // none: spoiled
 };
@@ -140,6 +145,7 @@ private:
     };
 
     DBManager& manager_;
+    RereadRows stored_;
     const std::int32_t yearLength_;
     std::map<TransponderKey, KeyBlock> blocks_;
     std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;  // the blocks' ids, in order

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "import/reread/Observationcontent.h"
 #include "model/Tessordefinitions.h"
 #include "support/Testutils.h"
@@ -63,7 +64,7 @@ protected:
         a = Stored(m, 1, {Row(data.id, 1), Row(data.id, 2), Row(data.id, 3, 'E'), Row(data.id, 4), Row(data.id, 5)});
         b = Stored(m, 2, {Row(data.id, 6), Row(data.id, 7), Row(data.id, 8)});
         blocks = {Block(a, 5), Block(b, 3)};
-        ASSERT_TRUE(m.WriteFileRowBlocks(data.id, blocks));
+        ASSERT_TRUE(RereadRows(m).WriteFileRowBlocks(data.id, blocks));
     }
 
     receiver_struct Stored(DBManager& m, double point, std::vector<FB_struct> rows)
@@ -75,7 +76,7 @@ protected:
         r.sps_index = 1;
         EXPECT_TRUE(m.WriteReceiver(r, false, false));
         r.fbs = std::move(rows);
-        EXPECT_TRUE(m.AddFBs(r));
+        EXPECT_TRUE(RereadRows(m).AddFBs(r));
         std::size_t k = 0;
         if (auto ids = m.GetDatabase()->GetConnection()->Query("select id from fb where receiver_id = ? order by id",
                                                                DB::SQLiteFilter("", {r.id})))
@@ -106,8 +107,8 @@ protected:
     void Rewrite(const std::vector<FileRowBlock>& stored)
     {
         DBManager m(parms);
-        ASSERT_TRUE(m.DeleteFileRowBlocks(data.id));
-        ASSERT_TRUE(m.WriteFileRowBlocks(data.id, stored));
+        ASSERT_TRUE(RereadRows(m).DeleteFileRowBlocks(data.id));
+        ASSERT_TRUE(RereadRows(m).WriteFileRowBlocks(data.id, stored));
     }
 
     // The ranges a re-read of the file leaves unread.
@@ -185,7 +186,7 @@ TEST_F(RowBlocks, TheLoadsCountsServeWhileNoRowCameSince)
 
     receiver_struct more = b;
     more.fbs = {Row(data.id, 9)};
-    ASSERT_TRUE(m.AddFBs(more));
+    ASSERT_TRUE(RereadRows(m).AddFBs(more));
     ASSERT_TRUE(m.LastRowIds(upTo, lastReceiver));
     EXPECT_FALSE(loaded.CountsUpTo(upTo, counts));
 }
@@ -219,7 +220,7 @@ TEST_F(RowBlocks, AStoredRowIsCountedAsItsGateSays)
                                               ", range_gated = id = " + std::to_string(b.fbs[1].id) +
                                               " where receiver_id = " + std::to_string(b.id));
     std::vector<Reread::StoredRow> rows;
-    ASSERT_TRUE(m.VisitReceiverFileObservationValues(b.id, data.id, b.fbs.back().id, StoredContentColumns(),
+    ASSERT_TRUE(RereadRows(m).VisitReceiverFileObservationValues(b.id, data.id, b.fbs.back().id, StoredContentColumns(),
                                                      [&](const DB::SQLiteResult& values) {
                                                          rows.push_back(StoredRowOf(values, YearLength, true));
                                                      }));
