@@ -273,8 +273,7 @@ bool DBManager::WriteReceiverResults(receiver_struct& receiver)
 
 bool DBManager::HoldCountTriggersOff()
 {
-    const bool open = IsOpen();
-    if (!open)
+    if (!IsOpen())
         return false;
     try {
         MapCounts::HoldTriggersOff(*database_->GetConnection());

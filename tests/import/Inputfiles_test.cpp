@@ -690,6 +690,22 @@ protected:
         return receivers;
     }
 
+    // A solved index of point, from splitDay on (-1: not a split's), stored with rows of
+    // these types; answered without its rows, as a read list holds it.
+    receiver_struct StoredIndex(DBManager& manager, double point, std::int32_t index, std::int32_t splitDay,
+                                std::int32_t fileId, const std::vector<char>& types)
+    {
+        receiver_struct r = Receiver(point, fileId, {});
+        r.sps_index = index;
+        r.split_day = splitDay;
+        r.solved = true;
+        for (const char type : types)
+            r.fbs.push_back(Fb(fileId, type));
+        EXPECT_TRUE(manager.WriteReceiverFull(r));
+        r.fbs.clear();
+        return r;
+    }
+
     std::int32_t d1 = 0, d2 = 0, a = 0;
 };
 
@@ -801,23 +817,13 @@ TEST_F(PurgeTest, AnIndexLeftWithoutObservationsGoesAndItsSplitIsKept)
 TEST_F(PurgeTest, AnIndexThatGoesLeavesThePointsPositionObservationsToTheIndexThatStays)
 {
     DBManager manager(parms);
-    const auto stored = [&](double point, std::int32_t index, std::int32_t fileId, std::vector<char> types) {
-        receiver_struct r = Receiver(point, fileId, {});
-        r.sps_index = index;
-        r.solved = true;
-        for (const char type : types)
-            r.fbs.push_back(Fb(fileId, type));
-        EXPECT_TRUE(manager.WriteReceiverFull(r));
-        r.fbs.clear();
-        return r;
-    };
     std::vector<receiver_struct> transponders = StoredReceivers();
     for (receiver_struct& r : transponders)
         r.fbs.clear();
-    transponders.push_back(stored(5, 1, d1, {'E', 'N'}));       // its rows gone
-    transponders.push_back(stored(5, 2, d2, {'T', 'T'}));       // the split's index
-    transponders.push_back(stored(6, 1, d1, {'E', 'N'}));       // its rows gone
-    transponders.push_back(stored(6, 2, d2, {'E', 'N', 'T'}));  // has its own
+    transponders.push_back(StoredIndex(manager, 5, 1, -1, d1, {'E', 'N'}));       // its rows gone
+    transponders.push_back(StoredIndex(manager, 5, 2, -1, d2, {'T', 'T'}));       // the split's index
+    transponders.push_back(StoredIndex(manager, 6, 1, -1, d1, {'E', 'N'}));       // its rows gone
+    transponders.push_back(StoredIndex(manager, 6, 2, -1, d2, {'E', 'N', 'T'}));  // has its own
     ASSERT_TRUE(ReconcileReceivers(manager, transponders, {})) << manager.Errors.front();
     const std::vector<receiver_struct> after = StoredReceivers();
     ASSERT_EQ(after.size(), 5u);
@@ -844,25 +850,13 @@ TEST_F(PurgeTest, AnIndexThatGoesLeavesThePointsPositionObservationsToTheIndexTh
 TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplitsIndex)
 {
     DBManager manager(parms);
-    const auto stored = [&](double point, std::int32_t index, std::int32_t splitDay, std::int32_t fileId,
-                            std::vector<char> types) {
-        receiver_struct r = Receiver(point, fileId, {});
-        r.sps_index = index;
-        r.split_day = splitDay;
-        r.solved = true;
-        for (const char type : types)
-            r.fbs.push_back(Fb(fileId, type));
-        EXPECT_TRUE(manager.WriteReceiverFull(r));
-        r.fbs.clear();
-        return r;
-    };
     std::vector<receiver_struct> transponders = StoredReceivers();
     for (receiver_struct& r : transponders)
         r.fbs.clear();
-    transponders.push_back(stored(5, 1, -1, d1, {'E', 'N', 'T'}));  // back, positioned anew
-    transponders.push_back(stored(5, 2, 40, d2, {'E', 'N', 'T'}));  // the split's, holding the point's
-    transponders.push_back(stored(6, 2, 40, d2, {'E', 'N', 'T'}));  // the point's only index
-    transponders.push_back(stored(6, 3, 50, d2, {'T'}));
+    transponders.push_back(StoredIndex(manager, 5, 1, -1, d1, {'E', 'N', 'T'}));  // back, positioned anew
+    transponders.push_back(StoredIndex(manager, 5, 2, 40, d2, {'E', 'N', 'T'}));  // the split's, holding the point's
+    transponders.push_back(StoredIndex(manager, 6, 2, 40, d2, {'E', 'N', 'T'}));  // the point's only index
+    transponders.push_back(StoredIndex(manager, 6, 3, 50, d2, {'T'}));
     std::vector<std::int32_t> held;
     const std::vector<receiver_struct> before = StoredReceivers();
     for (const FB_struct& fb : before[4].fbs)

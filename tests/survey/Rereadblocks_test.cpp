@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_Batch" + std::to_string(std::get<1>(info.param));
     });
 
-// The survey run once, one row in five rejected by the person; resumed from then on.
-class RereadBlocksOnePick : public ::testing::Test {
+// The survey run once, in batches that hold each point whole; resumed from then on.
+class RereadBlocksRunOnce : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -367,8 +367,6 @@ protected:
         options.observationBatch = 4096;
         ASSERT_TRUE(RunProject(written.projectFile, options).ok);
         database = options.workFolder / "Database" / "Blocks.db";
-        ASSERT_EQ(Scalar(database, "select count(*) from fb_block"), 8);
-        Execute(database, "update fb set status = 2 where type = 'T' and id % 5 = 1");
         options.resume = true;
     }
 
@@ -377,6 +375,21 @@ protected:
     run_options_struct options;
     fs::path database;
 };
+
+// The same, one row in five rejected by the person.
+class RereadBlocksOnePick : public RereadBlocksRunOnce {
+protected:
+    void SetUp() override
+    {
+        RereadBlocksRunOnce::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Scalar(database, "select count(*) from fb_block"), 8);
+        Execute(database, "update fb set status = 2 where type = 'T' and id % 5 = 1");
+    }
+};
+
+using RereadBlocksGained = RereadBlocksRunOnce;
 
 // Each unchanged row keeps its id, receiver and reject; the changed pick's row alone is new.
 TEST_F(RereadBlocksOnePick, EveryOtherRowStaysAsStored)
@@ -632,18 +645,9 @@ void LastPickChanged(const fs::path& file, const char* point)
 // in one run of ids and gains one, which a later re-read keeps; a receiver whose last pick
 // went to the end of the ids holds other receivers' rows between its own and gains none.
 // Three re-reads end where a fresh run of the last files ends.
-TEST(RereadBlocksGained, ABlockGainedByAReReadServesTheNext)
+TEST_F(RereadBlocksGained, ABlockGainedByAReReadServesTheNext)
 {
-    const survey_spec_struct spec = BlocksSpec();
-    TestSupport::TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
     const fs::path data = written.dataFiles.at(0);
-    run_options_struct options;
-    options.workFolder = dir.Path() / "work";
-    options.observationBatch = 4096;
-    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
-    const fs::path database = options.workFolder / "Database" / "Blocks.db";
-    options.resume = true;
     const std::string gained = "select min(first_id) from fb_block where linenum = 1001 and num = 2002";
 
     EveryPickChanged(data, "2002");
@@ -700,17 +704,9 @@ void LastRecordRepeated(const fs::path& file, const char* point)
 // A receiver whose last row was added by an earlier re-read holds other receivers' rows
 // between its own: the re-read that compares its rows, each with its twin in the order of
 // their ids, gains no block over them.
-TEST(RereadBlocksGained, NoneOverRowsOfOtherReceivers)
+TEST_F(RereadBlocksGained, NoneOverRowsOfOtherReceivers)
 {
-    TestSupport::TempDir dir;
-    const written_survey_struct written = WriteSurveyProject(Survey(BlocksSpec()), dir.Path() / "project");
     const fs::path data = written.dataFiles.at(0);
-    run_options_struct options;
-    options.workFolder = dir.Path() / "work";
-    options.observationBatch = 4096;
-    ASSERT_TRUE(RunProject(written.projectFile, options).ok);
-    const fs::path database = options.workFolder / "Database" / "Blocks.db";
-    options.resume = true;
     const std::string ofThePoint = "select count(*) from fb_block where linenum = 1001 and num = 2002";
 
     LastRecordRepeated(data, "2002");

@@ -644,17 +644,22 @@ void Repicked(Project& p)
         return true;
     });
 }
-void RepickedInterleaved(Project& p)
+// The file's odd records first, then its even ones: each point's rows come in two runs.
+void InterleavePoints(const fs::path& file)
 {
-    Repicked(p);
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(p.DataFile(0)));
+    std::istringstream in(ReadFile(file));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     std::string halves[2];
     for (std::size_t i = 0; i < lines.size(); ++i)
         halves[i % 2] += lines[i] + "\n";
-    WriteFile(p.DataFile(0), halves[0] + halves[1]);
+    WriteFile(file, halves[0] + halves[1]);
+}
+void RepickedInterleaved(Project& p)
+{
+    Repicked(p);
+    InterleavePoints(p.DataFile(0));
 }
 // Every third record changed, the points interleaved: each run of a point gives some of its
 // rows again.
@@ -669,14 +674,7 @@ void PartRepickedInterleaved(Project& p)
         }
         return true;
     });
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(p.DataFile(0)));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    std::string halves[2];
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        halves[i % 2] += lines[i] + "\n";
-    WriteFile(p.DataFile(0), halves[0] + halves[1]);
+    InterleavePoints(p.DataFile(0));
 }
 void RepickedWithAPointGone(Project& p)
 {
