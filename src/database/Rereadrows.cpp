@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -28,6 +29,13 @@ bool RereadRows::RefuseNonFiniteObservations(const receiver_struct& receiver,
 }
 
 void RereadRows::ResetTempStore() { manager_.ResetTempStore(); }
+
+void SortOverRowsOnce(std::vector<OverRow>& rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id < b.id; });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id == b.id; }),
+               rows.end());
+}
 
 bool RereadRows::AddFBs(receiver_struct& receiver)
 {

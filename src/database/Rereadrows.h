@@ -30,6 +30,12 @@ struct OverRow {
     MapCountClass counted = MapCountClass::None;
 };
 
+// The rows that go of a receiver, gathered from the lists that name them, made the rows its
+// new rows are written over: in the order of their ids and each once, as two new rows written
+// into one place lose the first of them, and what is left after the new rows would remove
+// that place again.
+void SortOverRowsOnce(std::vector<OverRow>& rows);
+
 class RereadRows {
 public:
     explicit RereadRows(DBManager& manager);

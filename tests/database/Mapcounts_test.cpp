@@ -234,6 +234,46 @@ TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
     }
 }
 
+// A receiver's rows that go, named twice where two lists of them meet: each place takes one
+// new row, every new row is stored once, and the rows left after them are removed, as the
+// re-read does; so with a few rows written over and with many (the triggers held off).
+TEST_F(MapCountsTest, ARowNamedTwiceIsWrittenOverOnce)
+{
+    using S = ObservationStatus;
+    DBManager m(parms);
+    for (const int rows : {6, 200}) {
+        const std::string step = std::to_string(rows) + " rows";
+        std::vector<FB_struct> old;
+        for (int k = 0; k < rows; ++k)
+            old.push_back(MakeObservation(obsFile.id, k + 1, 'T', k % 3 == 0 ? S::AutoRej : S::Good));
+        receiver_struct r = Stored(m, rows, old);
+        std::vector<OverRow> stored;
+        ASSERT_TRUE(RereadRows(m).ReceiverFileRows(r.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), stored));
+        ASSERT_EQ(stored.size(), static_cast<std::size_t>(rows));
+        // The later half named by one list, the first two thirds by the other.
+        std::vector<OverRow> going(stored.begin() + rows / 2, stored.end());
+        going.insert(going.end(), stored.begin(), stored.begin() + 2 * rows / 3);
+        SortOverRowsOnce(going);
+        // A new row for each place but the last.
+        r.fbs.clear();
+        for (int k = 0; k + 1 < rows; ++k)
+            r.fbs.push_back(MakeObservation(obsFile.id, 400 + k, 'T', k % 2 == 0 ? S::Good : S::Reject));
+        std::size_t taken = 0;
+        ASSERT_TRUE(RereadRows(m).AddFBs(r, going, taken)) << Utils::JoinLines(m.Errors);
+        std::vector<std::int32_t> left;
+        for (std::size_t k = taken; k < going.size(); ++k)
+            left.push_back(going[k].id);
+        ASSERT_TRUE(RereadRows(m).DeleteObservationRows(left));
+        DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+        EXPECT_EQ(connection.ExecuteScalar("select count(*) from fb where receiver_id = ?", {r.id}), rows - 1) << step;
+        EXPECT_EQ(connection.ExecuteScalar("select count(distinct day) from fb where receiver_id = ? and day >= 400",
+                                           {r.id}),
+                  rows - 1)
+            << step;
+        ExpectCountsOfRows(m, step + ", written over");
+    }
+}
+
 // The counts' SQL and MapCountClassOf agree on every row: each status with its gate off, on
 // or never written, of a pick, a range and a position row, counted again from the rows and
 // moved by the triggers from each kind to each other and back, and taken off when deleted.

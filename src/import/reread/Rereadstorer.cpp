@@ -392,12 +392,9 @@ bool Storer::SortGoingRows(const file_attributes_struct& file, const PointChange
             return false;
         going[receiver].insert(going[receiver].end(), rows.begin(), rows.end());
     }
-    // Each row once: two new rows are never written into one place.
-    for (auto& [receiver, rows] : going) {
-        std::sort(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id < b.id; });
-        rows.erase(std::unique(rows.begin(), rows.end(), [](const OverRow& a, const OverRow& b) { return a.id == b.id; }),
-                   rows.end());
-    }
+    // Each row once, whichever of the lists above named it.
+    for (auto& [receiver, rows] : going)
+        SortOverRowsOnce(rows);
     return true;
 }
 
