@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -323,6 +324,56 @@ void SecondFilesRejectedRecordMovedToTheFirst(Project& p)
     fs::last_write_time(p.DataFile(0), time + std::chrono::seconds(10));
 }
 void PersonsRejectInTheSecondFile(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms, "", 1), 1); }
+
+// The shot of the record the person rejects (the 5th of 1001/2002) shot again a second later
+// at the same source point, under the same index, as the source file records it; the first
+// data file gives the second shot's record, of the same value, right after the first's.
+void RejectedRecordsShotShotAgain(Project& p)
+{
+    const std::string record = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    std::vector<std::string> f = RecordFields(record);
+    ASSERT_GE(f.size(), 9u);
+    const int day = std::stoi(f[0]);
+    const int time = std::stoi(f[1].substr(0, 2)) * 3600 + std::stoi(f[1].substr(3, 2)) * 60 + std::stoi(f[1].substr(6, 2));
+    ASSERT_LT(time + 1, 86400);
+    const auto dayTime = [day](int t) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%03d%02d%02d%02d", day, t / 3600, t / 60 % 60, t % 60);
+        return std::string(text);
+    };
+    const auto clock = [](int t) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+        return std::string(text);
+    };
+    // The source records of the shot's line and point: its own and no other at that time.
+    int shots = 0;
+    EditLines(p.written.sourceFile, [&](std::string& line) {
+        const std::size_t at = line.find(dayTime(time));
+        if (line.empty() || line[0] != 'S' || at == std::string::npos || line.find(f[2]) == std::string::npos ||
+            line.find(f[3]) == std::string::npos)
+            return true;
+        ++shots;
+        line += "\n" + line.substr(0, at) + dayTime(time + 1) + line.substr(at + dayTime(time).size());
+        return true;
+    });
+    ASSERT_EQ(shots, 1);
+    f[1] = clock(time + 1);
+    const std::string again = JoinedFields(f);
+    EditLines(p.DataFile(0), [&](std::string& line) {
+        if (line == record)
+            line += "\n" + again;
+        return true;
+    });
+}
+
+// The rejected record taken out of the first data file, which is kept whole beside it.
+void RejectedRecordTakenOut(Project& p)
+{
+    const std::string rejected = RecordOfPoint(p.DataFile(0), "2002", RejectedRecord);
+    fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
+    EditLines(p.DataFile(0), [&](std::string& line) { return line != rejected; });
+}
 
 // The split that made an index is no longer kept once the index is made again.
 void NoSplitKept(const run_report_struct& report)
@@ -1200,6 +1251,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The record moves to a file read before its own, in one run: its reject follows it.
         RereadCase{"ARejectedRecordMovedToTheFileReadBeforeIt", {}, {}, SecondFilesRejectedRecordMovedToTheFirst, {},
                    PersonsRejectInTheSecondFile},
+        // The rejected record of a shot shot again (same point and index, a second later, the same
+        // value) gone for a run: the second shot's record keeps its own status; back, the first
+        // takes its reject again.
+        RereadCase{"TheRejectedRecordOfAShotShotAgainGoneForARunThenBack", RejectedRecordsShotShotAgain, {},
+                   RejectedRecordTakenOut, {Round{{}, MarkedRecordsPutBack, false, "", NoCopyRejected}},
+                   PersonsReject},
+        RereadCase{"TheRejectedRecordOfAShotShotAgainGoneForARunThenBackInMultiObservationFiles",
+                   [](Project& p) {
+                       AsMultiObservationFiles(p);
+                       RejectedRecordsShotShotAgain(p);
+                   },
+                   {}, RejectedRecordTakenOut, {Round{{}, MarkedRecordsPutBack, false, "", NoCopyRejected}},
+                   PersonsReject},
         // A reject kept by a version that did not keep its file goes to its record back.
         RereadCase{"ARejectKeptByAnEarlierVersionThenItsRecordBack", {}, {}, MarkedRecordsTakenOut,
                    {Round{}, Round{KeptMarksOfTheEarlierLayout, MarkedRecordsPutBack}}, PersonsReject},
