@@ -961,6 +961,47 @@ bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>&
     return GiveToFirstFiles(manager, transponders, ids, without);
 }
 
+std::vector<std::int32_t> MultiObservationFiles(const tessor_parms_struct& parms,
+                                                const std::vector<file_attributes_struct>& files)
+{
+    std::vector<std::int32_t> ids;
+    for (const file_attributes_struct& file : files) {
+        const auto format = static_cast<std::size_t>(file.fb_format_idx);
+        if (file.type != DataFileType || file.id <= 0 || file.fb_format_idx < 0 || format >= parms.Fb_Formats.size() ||
+            parms.Fb_Formats[format].Fileformat == 0 || parms.Fb_Formats[format].Fileformat == 6)
+            continue;
+        ids.push_back(file.id);
+    }
+    return ids;
+}
+
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids, const std::vector<std::int32_t>& files)
+{
+    for (receiver_struct& r : transponders) {
+        if (r.id <= 0 || !ids.count(r.id))
+            continue;
+        std::int64_t count = 0;
+        if (!manager.CountReceiverRowsOfFiles(r.id, files, count))
+            return false;
+        const auto read = static_cast<std::int32_t>(count);
+        if (read != r.compute.num_obs && !manager.WriteObservationsRead(r.id, read))
+            return false;
+        r.compute.num_obs = read;
+    }
+    return true;
+}
+
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids)
+{
+    if (ids.empty())
+        return true;
+    std::vector<file_attributes_struct> files;
+    return manager.ReadFileAttributes(files) &&
+           GiveObservationsRead(manager, transponders, ids, MultiObservationFiles(manager.Parms(), files));
+}
+
 std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files)
 {
     std::vector<std::string> missing;
