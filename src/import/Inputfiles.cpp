@@ -687,13 +687,31 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
         return false;
     for (const kept_receiver_struct& k : handed)
         kept[{k.linenum, k.num, k.sps_index}] = k.file;
+    // A count of observations read that no preplot point gave (none gives one but 0) follows
+    // the rows left: of every such receiver, as a removal stopped part way left some too.
+    std::vector<receiver_struct> counted;
+    std::set<std::int32_t> countedIds;
+    for (const receiver_struct& r : state.Transponders)
+        if (r.id > 0 && r.compute.num_obs != 0) {
+            receiver_struct& c = counted.emplace_back();
+            c.id = r.id;
+            c.compute.num_obs = r.compute.num_obs;
+            countedIds.insert(r.id);
+        }
     {
         DBManager::ScopedTransaction transaction(manager);
-        ok = manager.DeleteFileRecords(file) && transaction.Commit();
+        ok = manager.DeleteFileRecords(file) && GiveObservationsRead(manager, counted, countedIds) &&
+             transaction.Commit();
     }
     // The lists keep what the database still holds.
     if (!ok)
         return false;
+    std::map<std::int32_t, std::int32_t> countOf;
+    for (const receiver_struct& c : counted)
+        countOf[c.id] = c.compute.num_obs;
+    for (receiver_struct& r : state.Transponders)
+        if (const auto c = countOf.find(r.id); r.id > 0 && c != countOf.end())
+            r.compute.num_obs = c->second;
 
     std::erase_if(state.Sources, [&](const source_struct& s) { return s.file_id == file.id; });
     std::erase_if(state.Transponders, [&](receiver_struct& r) {
