@@ -1596,7 +1596,8 @@ struct ObservationsReadCase {
     const char* name;
     DataReader reader;
     CountEdit edit;
-    std::vector<std::string> counts;  // "index:num_obs" of point 101 after the edit
+    std::vector<std::string> counts;  // "point/index:num_obs" after the edit (102 takes its preplot point's)
+    bool withPreplot = true;          // else no receiver file: no point gives a count
 };
 
 void PrintTo(const ObservationsReadCase& c, std::ostream* os) { *os << c.name; }
@@ -1634,6 +1635,8 @@ protected:
     void SetUpFiles(const ObservationsReadCase& c)
     {
         WritePreplot();
+        if (!c.withPreplot)
+            context.Pages.RDstList = {};
         fbformat_struct& format = parms.Fb_Formats.front();
         if (c.reader == DataReader::Delimited) {
             format.Fileformat = 1;
@@ -1681,20 +1684,21 @@ protected:
                                          manager));
     }
 
-    // Point 101's count of each index, stored and listed, as "index:count".
+    // Each receiver's count, stored and listed, as "point/index:count".
     std::vector<std::string> Counts()
     {
         std::vector<std::string> counts;
         DBManager manager(parms);
         if (auto q = manager.GetDatabase()->GetConnection()->Query(
-                "select r.sps_index, c.num_obs from receiver r join receiver_compute c on c.receiver_id = r.id "
-                "where r.num = 101 order by 1"))
+                "select cast(r.num as integer), r.sps_index, c.num_obs from receiver r join receiver_compute c on "
+                "c.receiver_id = r.id order by 1, 2"))
             do
-                counts.push_back(q->GetText(0) + ":" + q->GetText(1));
+                counts.push_back(q->GetText(0) + "/" + q->GetText(1) + ":" + q->GetText(2));
             while (q->Next());
+        SortReceivers(state.Transponders);
         for (const receiver_struct& r : state.Transponders)
-            if (r.num == 101)
-                counts.push_back("listed " + std::to_string(r.sps_index) + ":" + std::to_string(r.compute.num_obs));
+            counts.push_back("listed " + std::to_string(static_cast<int>(r.num)) + "/" + std::to_string(r.sps_index) +
+                             ":" + std::to_string(r.compute.num_obs));
         return counts;
     }
 };
@@ -1717,7 +1721,7 @@ TEST_P(ObservationsReadEdit, CountsWhatAFreshReadCounts)
     switch (c.edit) {
     case CountEdit::RecordRepeated:
         Touch("a.txt", Record(1, 101, "100.5") + Record(2, 101, "101.5") + Record(2, 101, "101.5") +
-                           Record(1, 102, "300.5"));
+                           Record(1, 102, "300.5") + Record(1, 102, "300.5"));
         break;
     case CountEdit::RecordsMovedToALaterFile:
         Touch("a.txt", Record(1, 102, "300.5") + Record(1, 101, "100.5"));
@@ -1747,16 +1751,17 @@ TEST_P(ObservationsReadEdit, CountsWhatAFreshReadCounts)
 INSTANTIATE_TEST_SUITE_P(
     Edits, ObservationsReadEdit,
     ::testing::Values(
-        ObservationsReadCase{"RepeatedDelimited", DataReader::Delimited, CountEdit::RecordRepeated, {"1:4"}},
-        ObservationsReadCase{"RepeatedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRepeated, {"1:4"}},
-        ObservationsReadCase{"RepeatedSingle", DataReader::Single, CountEdit::RecordRepeated, {"1:0"}},
-        ObservationsReadCase{"MovedDelimited", DataReader::Delimited, CountEdit::RecordsMovedToALaterFile, {"1:3"}},
-        ObservationsReadCase{"MovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordsMovedToALaterFile, {"1:3"}},
-        ObservationsReadCase{"LaterFileOffDelimited", DataReader::Delimited, CountEdit::LaterFileTakenOff, {"1:2"}},
-        ObservationsReadCase{"EarlierFileOffFixedWidth", DataReader::FixedWidth, CountEdit::EarlierFileTakenOff, {"1:1"}},
-        ObservationsReadCase{"EarlierFileOffSingle", DataReader::Single, CountEdit::EarlierFileTakenOff, {"1:0"}},
-        ObservationsReadCase{"SplitDelimited", DataReader::Delimited, CountEdit::SplitThenRecordRepeated, {"1:1", "2:3"}},
-        ObservationsReadCase{"SplitFixedWidth", DataReader::FixedWidth, CountEdit::SplitThenRecordRepeated, {"1:1", "2:3"}},
-        ObservationsReadCase{"SplitSingle", DataReader::Single, CountEdit::SplitThenRecordRepeated, {"1:0", "2:0"}},
-        ObservationsReadCase{"MergedDelimited", DataReader::Delimited, CountEdit::MergedAfterSplit, {"1:3"}}),
+        ObservationsReadCase{"RepeatedDelimited", DataReader::Delimited, CountEdit::RecordRepeated, {"101/1:4", "102/1:0"}},
+        ObservationsReadCase{"RepeatedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRepeated, {"101/1:4", "102/1:0"}},
+        ObservationsReadCase{"RepeatedSingle", DataReader::Single, CountEdit::RecordRepeated, {"101/1:0", "102/1:0"}},
+        ObservationsReadCase{"RepeatedWithoutPreplot", DataReader::Delimited, CountEdit::RecordRepeated, {"101/1:4", "102/1:2"}, false},
+        ObservationsReadCase{"MovedDelimited", DataReader::Delimited, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
+        ObservationsReadCase{"MovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
+        ObservationsReadCase{"LaterFileOffDelimited", DataReader::Delimited, CountEdit::LaterFileTakenOff, {"101/1:2", "102/1:0"}},
+        ObservationsReadCase{"EarlierFileOffFixedWidth", DataReader::FixedWidth, CountEdit::EarlierFileTakenOff, {"101/1:1"}},
+        ObservationsReadCase{"EarlierFileOffSingle", DataReader::Single, CountEdit::EarlierFileTakenOff, {"101/1:0"}},
+        ObservationsReadCase{"SplitDelimited", DataReader::Delimited, CountEdit::SplitThenRecordRepeated, {"101/1:1", "101/2:3", "102/1:0"}},
+        ObservationsReadCase{"SplitFixedWidth", DataReader::FixedWidth, CountEdit::SplitThenRecordRepeated, {"101/1:1", "101/2:3", "102/1:0"}},
+        ObservationsReadCase{"SplitSingle", DataReader::Single, CountEdit::SplitThenRecordRepeated, {"101/1:0", "101/2:0", "102/1:0"}},
+        ObservationsReadCase{"MergedDelimited", DataReader::Delimited, CountEdit::MergedAfterSplit, {"101/1:3", "102/1:0"}}),
     [](const ::testing::TestParamInfo<ObservationsReadCase>& info) { return info.param.name; });
