@@ -1589,7 +1589,7 @@ enum class DataReader { Single, Delimited, FixedWidth };
 
 // The person's or the files' edit after a first import, made again on a fresh read where it
 // is the person's (a split).
-enum class CountEdit { RecordRepeated, RecordsMovedToALaterFile, LaterFileTakenOff, EarlierFileTakenOff,
+enum class CountEdit { RecordRepeated, RecordRemoved, RecordsMovedToALaterFile, LaterFileTakenOff, EarlierFileTakenOff,
                        SplitThenRecordRepeated, MergedAfterSplit };
 
 struct ObservationsReadCase {
@@ -1707,8 +1707,8 @@ protected:
 
 // A transponder no preplot point gives a count (101 lies between 100 and 102) counts the
 // observations its multi-observation records gave, wherever they lie: the same after a
-// resumed read of edited files (a record repeated, records moved to a later file, a file
-// taken off the list) or the person's split and merge as after a fresh read of the final
+// resumed read of edited files (a record repeated or removed, records moved to a later
+// file, a file taken off the list) or the person's split and merge as after a fresh read of the final
 // files with the person's edit made again. A single-observation reader counts none.
 TEST_P(ObservationsReadEdit, CountsWhatAFreshReadCounts)
 {
@@ -1723,6 +1723,7 @@ TEST_P(ObservationsReadEdit, CountsWhatAFreshReadCounts)
         Touch("a.txt", Record(1, 101, "100.5") + Record(2, 101, "101.5") + Record(2, 101, "101.5") +
                            Record(1, 102, "300.5") + Record(1, 102, "300.5"));
         break;
+    case CountEdit::RecordRemoved: Touch("a.txt", Record(1, 101, "100.5") + Record(1, 102, "300.5")); break;
     case CountEdit::RecordsMovedToALaterFile:
         Touch("a.txt", Record(1, 102, "300.5") + Record(1, 101, "100.5"));
         Touch("b.txt", Record(2, 101, "101.5") + Record(3, 101, "102.5"));
@@ -1755,6 +1756,7 @@ INSTANTIATE_TEST_SUITE_P(
         ObservationsReadCase{"RepeatedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRepeated, {"101/1:4", "102/1:0"}},
         ObservationsReadCase{"RepeatedSingle", DataReader::Single, CountEdit::RecordRepeated, {"101/1:0", "102/1:0"}},
         ObservationsReadCase{"RepeatedWithoutPreplot", DataReader::Delimited, CountEdit::RecordRepeated, {"101/1:4", "102/1:2"}, false},
+        ObservationsReadCase{"RemovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRemoved, {"101/1:2", "102/1:0"}},
         ObservationsReadCase{"MovedDelimited", DataReader::Delimited, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
         ObservationsReadCase{"MovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
         ObservationsReadCase{"LaterFileOffDelimited", DataReader::Delimited, CountEdit::LaterFileTakenOff, {"101/1:2", "102/1:0"}},
