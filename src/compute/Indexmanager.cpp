@@ -249,8 +249,12 @@ bool SplitStep(std::vector<receiver_struct>& work, std::int32_t row, std::int32_
         return false;
     if (!WriteSiblings(work, previousKey, siblings, db))
         return false;
+    // A count of observations read that no preplot point gave (none gives one but 0)
+    // follows each half's rows.
+    const bool countsRows = old.compute.num_obs != 0;
     return WriteSplitHalves(work, row, pivot, count, oldIndex, newIndex, db) &&
-           GiveReceiversToFirstFiles(db, work, {work[row].id, work[row + 1].id});
+           GiveReceiversToFirstFiles(db, work, {work[row].id, work[row + 1].id}) &&
+           (!countsRows || GiveObservationsRead(db, work, {work[row].id, work[row + 1].id}));
 }
 
 }  // namespace
@@ -387,8 +391,10 @@ bool MergeReceiverIndexes(std::vector<receiver_struct>& receivers, const std::ve
             parent.fbs.insert(parent.fbs.end(), storedChild.fbs.begin(), storedChild.fbs.end());
             RenumberObservations(parent);
             ApplyReceiverIndexToObservations(parent);
+            const bool countsRows = parent.compute.num_obs != 0 || work[row].compute.num_obs != 0;
             if (!db.WriteReceiver(parent, true, false) || !db.DeleteReceiver(storedChild) ||
-                !GiveReceiversToFirstFiles(db, work, {parent.id}))
+                !GiveReceiversToFirstFiles(db, work, {parent.id}) ||
+                (countsRows && !GiveObservationsRead(db, work, {parent.id})))
                 return false;
             parent.fbs.clear();
             // Its computed results no longer fit its observations: it is solved again.

@@ -65,6 +65,7 @@ public:
     // The error an operation that rolled back adds last.
     static constexpr const char* RolledBackText = "The operation was rolled back: the database is as it was before";
     const std::string& GetPath() const { return path_; }
+    const tessor_parms_struct& Parms() const { return parms_; }
     // True when the database is open with all its tables.
     bool IsOpen() const { return database_ && database_->HasTables(); }
     DB::TessorDB* GetDatabase() const { return database_.get(); }
@@ -128,6 +129,11 @@ public:
     bool MarkReceiversUnsolved(std::span<const std::int32_t> ids);
     // The files of a receiver's observations, its position observations aside.
     bool ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds);
+    // How many of a receiver's rows, position observations aside, the files gave.
+    bool CountReceiverRowsOfFiles(std::int32_t receiverId, std::span<const std::int32_t> fileIds,
+                                  std::int64_t& count);
+    // The receiver's count of observations read (num_obs), its other stored values left alone.
+    bool WriteObservationsRead(std::int32_t receiverId, std::int32_t count);
     // The receiver given to another file, its position observations with it.
     bool MoveReceiverToFile(std::int32_t receiverId, const file_attributes_struct& file);
     // A receiver's position observations given to another index of its point, whose file

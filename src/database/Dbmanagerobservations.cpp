@@ -252,6 +252,39 @@ bool DBManager::CountFileRowsByReceiver(std::int32_t fileId, std::int32_t upToId
     });
 }
 
+bool DBManager::CountReceiverRowsOfFiles(std::int32_t receiverId, std::span<const std::int32_t> fileIds,
+                                         std::int64_t& count)
+{
+    count = 0;
+    if (fileIds.empty())
+        return IsOpen();
+    return RunRead([&] {
+        std::string places;
+        DB::SQLiteBindings values{receiverId};
+        for (const std::int32_t id : fileIds) {
+            places += places.empty() ? "?" : ", ?";
+            values.push_back(id);
+        }
+        count = database_->GetConnection()->ExecuteScalar("select count(*) from fb where receiver_id = ? and " +
+                                                              DB::NotPositionRowSql() + " and file_id in (" + places +
+                                                              ")",
+                                                          values);
+        return true;
+    });
+}
+
+bool DBManager::WriteObservationsRead(std::int32_t receiverId, std::int32_t count)
+{
+    return RunWrite([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        auto query = connection.GetCachedQuery("update receiver_compute set num_obs = ? where receiver_id = ?");
+        query->BindInt(count);
+        query->BindInt(receiverId);
+        connection.Execute(*query);
+        return true;
+    });
+}
+
 bool DBManager::ObservationFilesOf(std::int32_t receiverId, std::vector<std::int32_t>& fileIds)
 {
     return RunRead([&] {

@@ -188,22 +188,17 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
     ImportState& state = context.State;
     // The multi-observation reader counts each transponder's observations, which an exact
     // match then replaced with the preplot's count: the stored rows of those files give it
-    // again, those of the first file that holds it, whose transponder a fresh read keeps.
+    // again, of every file that holds its records.
     std::map<std::int32_t, std::int64_t> read;
     std::map<std::int32_t, ReadPosition> positions;
     {
         DBManager manager(context.Parms);
         positions = PositionsAsRead(manager, state.Transponders);
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
-        for (const file_attributes_struct& file : state.UsedFileList) {
-            const auto format = static_cast<std::size_t>(file.fb_format_idx);
-            if (file.type != DataFileType || file.fb_format_idx < 0 || format >= context.Parms.Fb_Formats.size() ||
-                context.Parms.Fb_Formats[format].Fileformat == 0 || context.Parms.Fb_Formats[format].Fileformat == 6)
-                continue;
-            if (manager.IsOpen() && manager.CountFileRowsByReceiver(file.id, std::numeric_limits<std::int32_t>::max(), counts))
+        for (const std::int32_t file : MultiObservationFiles(context.Parms, state.UsedFileList))
+            if (manager.IsOpen() && manager.CountFileRowsByReceiver(file, std::numeric_limits<std::int32_t>::max(), counts))
                 for (const auto& [receiver, count] : counts)
-                    read.try_emplace(receiver, count);
-        }
+                    read[receiver] += count;
     }
     std::vector<receiver_struct> copies;
     copies.reserve(state.Transponders.size());

@@ -687,13 +687,31 @@ bool PurgeFileData(ImportContext& context, const file_attributes_struct& file, D
         return false;
     for (const kept_receiver_struct& k : handed)
         kept[{k.linenum, k.num, k.sps_index}] = k.file;
+    // A count of observations read that no preplot point gave (none gives one but 0) follows
+    // the rows left: of every such receiver, as a removal stopped part way left some too.
+    std::vector<receiver_struct> counted;
+    std::set<std::int32_t> countedIds;
+    for (const receiver_struct& r : state.Transponders)
+        if (r.id > 0 && r.compute.num_obs != 0) {
+            receiver_struct& c = counted.emplace_back();
+            c.id = r.id;
+            c.compute.num_obs = r.compute.num_obs;
+            countedIds.insert(r.id);
+        }
     {
         DBManager::ScopedTransaction transaction(manager);
-        ok = manager.DeleteFileRecords(file) && transaction.Commit();
+        ok = manager.DeleteFileRecords(file) && GiveObservationsRead(manager, counted, countedIds) &&
+             transaction.Commit();
     }
     // The lists keep what the database still holds.
     if (!ok)
         return false;
+    std::map<std::int32_t, std::int32_t> countOf;
+    for (const receiver_struct& c : counted)
+        countOf[c.id] = c.compute.num_obs;
+    for (receiver_struct& r : state.Transponders)
+        if (const auto c = countOf.find(r.id); r.id > 0 && c != countOf.end())
+            r.compute.num_obs = c->second;
 
     std::erase_if(state.Sources, [&](const source_struct& s) { return s.file_id == file.id; });
     std::erase_if(state.Transponders, [&](receiver_struct& r) {
@@ -959,6 +977,47 @@ bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>&
 {
     std::set<std::int32_t> without;
     return GiveToFirstFiles(manager, transponders, ids, without);
+}
+
+std::vector<std::int32_t> MultiObservationFiles(const tessor_parms_struct& parms,
+                                                const std::vector<file_attributes_struct>& files)
+{
+    std::vector<std::int32_t> ids;
+    for (const file_attributes_struct& file : files) {
+        const auto format = static_cast<std::size_t>(file.fb_format_idx);
+        if (file.type != DataFileType || file.id <= 0 || file.fb_format_idx < 0 || format >= parms.Fb_Formats.size() ||
+            parms.Fb_Formats[format].Fileformat == 0 || parms.Fb_Formats[format].Fileformat == 6)
+            continue;
+        ids.push_back(file.id);
+    }
+    return ids;
+}
+
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids, const std::vector<std::int32_t>& files)
+{
+    for (receiver_struct& r : transponders) {
+        if (r.id <= 0 || !ids.count(r.id))
+            continue;
+        std::int64_t count = 0;
+        if (!manager.CountReceiverRowsOfFiles(r.id, files, count))
+            return false;
+        const auto read = static_cast<std::int32_t>(count);
+        if (read != r.compute.num_obs && !manager.WriteObservationsRead(r.id, read))
+            return false;
+        r.compute.num_obs = read;
+    }
+    return true;
+}
+
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids)
+{
+    if (ids.empty())
+        return true;
+    std::vector<file_attributes_struct> files;
+    return manager.ReadFileAttributes(files) &&
+           GiveObservationsRead(manager, transponders, ids, MultiObservationFiles(manager.Parms(), files));
 }
 
 std::vector<std::string> MissingInputFiles(const std::vector<file_attributes_struct>& files)

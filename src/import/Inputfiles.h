@@ -135,6 +135,21 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
 bool GiveReceiversToFirstFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
                                const std::set<std::int32_t>& ids);
 
+// The data files whose format gives several observations a record: their reader counts a
+// transponder's observations (num_obs), the single-observation reader none.
+std::vector<std::int32_t> MultiObservationFiles(const tessor_parms_struct& parms,
+                                                const std::vector<file_attributes_struct>& files);
+// Each receiver's count of observations read, as a fresh read gives it to a transponder
+// that no preplot point gives one: the rows the files (MultiObservationFiles) gave it,
+// wherever its records lie, position observations aside. Stored, and given to the list's
+// record. False when the database failed.
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids, const std::vector<std::int32_t>& files);
+// The same after the person moved rows between the indexes of a point (a split, a merge),
+// of the files the project records.
+bool GiveObservationsRead(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& ids);
+
 // The used files that are not on disk, one line each in list order: "Source file <path>
 // not found", "Receiver file ..." or "Data file ..."; "... is a folder" for a folder of
 // that name, "... is not a plain file" for a pipe, socket or device.

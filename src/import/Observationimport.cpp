@@ -389,12 +389,20 @@ bool StoreSourcesUsed(DBManager& manager, const std::vector<source_struct>& sour
     }
 }
 
+// Which receivers' count of observations read follows their rows (no preplot point gave
+// them one), and the files whose rows count.
+struct ObservationsReadCount {
+    std::function<bool(const receiver_struct&)> follows;
+    std::vector<std::int32_t> files;
+};
+
 // The receiver rows, the sources used and the files that failed, in one transaction; false
 // when not stored.
 bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struct>& transponders,
                                   const std::vector<source_struct>& sources, const std::vector<bool>& usedBefore,
                                   const FileObservationWriter& writer,
-                                  const std::vector<file_attributes_struct>& files, std::int32_t yearLength)
+                                  const std::vector<file_attributes_struct>& files, std::int32_t yearLength,
+                                  const ObservationsReadCount& counted)
 {
     bool written = manager.IsOpen() && !writer.Failed();
     if (written) {
@@ -411,6 +419,13 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
         }
         // What the changed rows leave of each receiver, as a fresh read would make it.
         if (written && !ReconcileReceivers(manager, transponders, writer.FilesMayChange()))
+            written = false;
+        // Their count of observations read follows their rows, wherever these lie now.
+        std::set<std::int32_t> recount;
+        for (const receiver_struct& r : transponders)
+            if (r.id > 0 && (writer.Written().count(KeyOf(r)) || writer.Touched().count(r.id)) && counted.follows(r))
+                recount.insert(r.id);
+        if (written && !GiveObservationsRead(manager, transponders, recount, counted.files))
             written = false;
         // A file that failed is stored as not read, so the next import reads it again.
         // One read whole is recorded by the caller with the rest of its import.
@@ -482,6 +497,18 @@ bool EndDataFile(FileObservationWriter& writer, const fb_read_context_struct& re
     return false;
 }
 
+// A transponder at a point of a preplot read from the files takes that point's count (the
+// matching copies it); the others count the rows the multi-observation files gave them.
+ObservationsReadCount ObservationsReadCountOf(const ImportContext& context)
+{
+    std::set<std::pair<double, double>> points;
+    if (context.State.PreplotFromFiles)
+        for (const receiver_struct& p : context.State.Preplot)
+            points.emplace(p.linenum, p.num);
+    return {[points = std::move(points)](const receiver_struct& r) { return !points.count({r.linenum, r.num}); },
+            MultiObservationFiles(context.Parms, context.State.UsedFileList)};
+}
+
 // Reads the qualifying files into the transponders and stores each in committed batches;
 // false when a file was not stored whole.
 bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_context_struct& reading,
@@ -525,7 +552,7 @@ bool ReadAndStoreDataFiles(ImportContext& context, DBManager& manager, fb_read_c
 
     const bool written =
         StoreReceiversAndFailedFiles(manager, state.Transponders, state.Sources, usedBefore, writer, files,
-                                     Utils::DaysInYear(context.Parms.Start_Year));
+                                     Utils::DaysInYear(context.Parms.Start_Year), ObservationsReadCountOf(context));
     // Stored with the points that dropped them, whatever the rest of the step did.
     if (writer.MarksDropped() > 0)
         warnings.push_back(Reread::DroppedRejectsText(writer.MarksDropped()));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/Indexmanager.h"
 #include "compute/Startrun.h"
 #include "compute/Transpondermatch.h"
 #include "database/Dbmanager.h"
@@ -1579,3 +1580,190 @@ INSTANTIATE_TEST_SUITE_P(
         PreplotEditCase{"RemovedMultiObservation", false, false, {{"100", "102", "103"}}, true},
         PreplotEditCase{"RestoredMultiObservation", false, true, {{"100", "102", "103"}, {"100", "101", "102", "103"}}, true}),
     [](const ::testing::TestParamInfo<PreplotEditCase>& info) { return info.param.name; });
+
+namespace {
+
+// The readers of data files: one observation a record (which counts none), several a
+// record in delimited or fixed-width fields.
+enum class DataReader { Single, Delimited, FixedWidth };
+
+// The person's or the files' edit after a first import, made again on a fresh read where it
+// is the person's (a split).
+enum class CountEdit { RecordRepeated, RecordRemoved, RecordsMovedToALaterFile, LaterFileTakenOff, EarlierFileTakenOff,
+                       SplitThenRecordRepeated, MergedAfterSplit };
+
+struct ObservationsReadCase {
+    const char* name;
+    DataReader reader;
+    CountEdit edit;
+    std::vector<std::string> counts;  // "point/index:num_obs" after the edit (102 takes its preplot point's)
+    bool withPreplot = true;          // else no receiver file: no point gives a count
+};
+
+void PrintTo(const ObservationsReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ObservationsReadEdit : public ImportMatching, public ::testing::WithParamInterface<ObservationsReadCase> {
+protected:
+    // One record of a shot at a point, 01:00:1n for shot n.
+    std::string Record(int shot, double point, const char* value) const
+    {
+        char buffer[128];
+        switch (GetParam().reader) {
+        case DataReader::Single: return Obs(shot, point, value);
+        case DataReader::Delimited:
+            std::snprintf(buffer, sizeof buffer, "5001,%d,100,01:00:%d,1001,%.1f,1,T,%s\r\n", shot, 10 + shot, point,
+                          value);
+            return buffer;
+        case DataReader::FixedWidth:
+            std::snprintf(buffer, sizeof buffer, "5001 %3d 100 01:00:%d 1001 %5.1f 1 %5s\r\n", shot, 10 + shot, point,
+                          value);
+            return buffer;
+        }
+        return {};
+    }
+
+    // The preplot of 100, 102 and 103: 101 lies between two of its points.
+    void WritePreplot()
+    {
+        TestSupport::WriteFile(dir / "rcv" / "pre.r",
+                               Lines({PreplotStation(false, "100", "1000.0", "5000.0"),
+                                      PreplotStation(false, "102", "1020.0", "5010.0"),
+                                      PreplotStation(false, "103", "1100.0", "4000.0")},
+                                     Sps21Header));
+    }
+
+    void SetUpFiles(const ObservationsReadCase& c)
+    {
+        WritePreplot();
+        if (!c.withPreplot)
+            context.Pages.RDstList = {};
+        fbformat_struct& format = parms.Fb_Formats.front();
+        if (c.reader == DataReader::Delimited) {
+            format.Fileformat = 1;
+            format.Fieldtype = 1;
+            format.Format = "SsdhRrn#L";
+            format.Delimiter = ",";
+        } else if (c.reader == DataReader::FixedWidth) {
+            format.Fileformat = 1;
+            format.Fieldtype = 0;
+            format.Format = "SSSS sss ddd hhhhhhhh RRRR rrrrr n LLLLL";
+        }
+        TestSupport::WriteFile(dir / "data" / "a.txt",
+                               Record(1, 101, "100.5") + Record(2, 101, "101.5") + Record(1, 102, "300.5"));
+        TestSupport::WriteFile(dir / "data" / "b.txt", Record(3, 101, "102.5"));
+        ImportTest::AgeFiles(dir.Path());
+    }
+
+    // Index 2 of 101 from shot 2 on.
+    void Split101()
+    {
+        SortReceivers(state.Transponders);
+        const auto at = std::find_if(state.Transponders.begin(), state.Transponders.end(),
+                                     [](const receiver_struct& r) { return r.num == 101 && r.sps_index == 1; });
+        ASSERT_NE(at, state.Transponders.end());
+        DBManager manager(parms);
+        receiver_struct stored = *at;
+        ASSERT_TRUE(manager.ReadReceiver(stored, true, false));
+        const auto first = std::find_if(stored.fbs.begin(), stored.fbs.end(), [](const FB_struct& fb) {
+            return !IsPositionObservation(fb) && fb.time >= 3612.0;
+        });
+        ASSERT_NE(first, stored.fbs.end());
+        const auto pivot = static_cast<std::int32_t>(first - stored.fbs.begin());
+        ASSERT_TRUE(
+            SplitReceiverIndex(state.Transponders, static_cast<std::int32_t>(at - state.Transponders.begin()), pivot, manager));
+    }
+
+    void Merge101()
+    {
+        SortReceivers(state.Transponders);
+        const auto at = std::find_if(state.Transponders.begin(), state.Transponders.end(),
+                                     [](const receiver_struct& r) { return r.num == 101 && r.sps_index == 2; });
+        ASSERT_NE(at, state.Transponders.end());
+        DBManager manager(parms);
+        ASSERT_TRUE(MergeReceiverIndexes(state.Transponders, {static_cast<std::int32_t>(at - state.Transponders.begin())},
+                                         manager));
+    }
+
+    // Each receiver's count, stored and listed, as "point/index:count".
+    std::vector<std::string> Counts()
+    {
+        std::vector<std::string> counts;
+        DBManager manager(parms);
+        if (auto q = manager.GetDatabase()->GetConnection()->Query(
+                "select cast(r.num as integer), r.sps_index, c.num_obs from receiver r join receiver_compute c on "
+                "c.receiver_id = r.id order by 1, 2"))
+            do
+                counts.push_back(q->GetText(0) + "/" + q->GetText(1) + ":" + q->GetText(2));
+            while (q->Next());
+        SortReceivers(state.Transponders);
+        for (const receiver_struct& r : state.Transponders)
+            counts.push_back("listed " + std::to_string(static_cast<int>(r.num)) + "/" + std::to_string(r.sps_index) +
+                             ":" + std::to_string(r.compute.num_obs));
+        return counts;
+    }
+};
+
+}  // namespace
+
+// A transponder no preplot point gives a count (101 lies between 100 and 102) counts the
+// observations its multi-observation records gave, wherever they lie: the same after a
+// resumed read of edited files (a record repeated or removed, records moved to a later
+// file, a file taken off the list) or the person's split and merge as after a fresh read of the final
+// files with the person's edit made again. A single-observation reader counts none.
+TEST_P(ObservationsReadEdit, CountsWhatAFreshReadCounts)
+{
+    const ObservationsReadCase& c = GetParam();
+    SetUpFiles(c);
+    ASSERT_TRUE(Import());
+    const bool split = c.edit == CountEdit::SplitThenRecordRepeated || c.edit == CountEdit::MergedAfterSplit;
+    if (split)
+        Split101();
+    switch (c.edit) {
+    case CountEdit::RecordRepeated:
+        Touch("a.txt", Record(1, 101, "100.5") + Record(2, 101, "101.5") + Record(2, 101, "101.5") +
+                           Record(1, 102, "300.5") + Record(1, 102, "300.5"));
+        break;
+    case CountEdit::RecordRemoved: Touch("a.txt", Record(1, 101, "100.5") + Record(1, 102, "300.5")); break;
+    case CountEdit::RecordsMovedToALaterFile:
+        Touch("a.txt", Record(1, 102, "300.5") + Record(1, 101, "100.5"));
+        Touch("b.txt", Record(2, 101, "101.5") + Record(3, 101, "102.5"));
+        break;
+    case CountEdit::LaterFileTakenOff: context.Pages.XDstList = {{"a.txt", 1}}; break;
+    case CountEdit::EarlierFileTakenOff: context.Pages.XDstList = {{"b.txt", 1}}; break;
+    case CountEdit::SplitThenRecordRepeated: Touch("b.txt", Record(3, 101, "102.5") + Record(3, 101, "102.5")); break;
+    case CountEdit::MergedAfterSplit: Merge101(); break;
+    }
+    Reopen();
+    ASSERT_TRUE(Import());
+    const std::vector<std::string> resumed = Counts();
+    std::vector<std::string> expected = c.counts;
+    for (const std::string& count : c.counts)
+        expected.push_back("listed " + count);
+    EXPECT_EQ(resumed, expected);
+
+    std::filesystem::remove_all(dir / "db");
+    state = ImportState();
+    ASSERT_TRUE(Import());
+    if (c.edit == CountEdit::SplitThenRecordRepeated)
+        Split101();
+    EXPECT_EQ(Counts(), resumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ObservationsReadEdit,
+    ::testing::Values(
+        ObservationsReadCase{"RepeatedDelimited", DataReader::Delimited, CountEdit::RecordRepeated, {"101/1:4", "102/1:0"}},
+        ObservationsReadCase{"RepeatedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRepeated, {"101/1:4", "102/1:0"}},
+        ObservationsReadCase{"RepeatedSingle", DataReader::Single, CountEdit::RecordRepeated, {"101/1:0", "102/1:0"}},
+        ObservationsReadCase{"RepeatedWithoutPreplot", DataReader::Delimited, CountEdit::RecordRepeated, {"101/1:4", "102/1:2"}, false},
+        ObservationsReadCase{"RemovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordRemoved, {"101/1:2", "102/1:0"}},
+        ObservationsReadCase{"MovedDelimited", DataReader::Delimited, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
+        ObservationsReadCase{"MovedFixedWidth", DataReader::FixedWidth, CountEdit::RecordsMovedToALaterFile, {"101/1:3", "102/1:0"}},
+        ObservationsReadCase{"LaterFileOffDelimited", DataReader::Delimited, CountEdit::LaterFileTakenOff, {"101/1:2", "102/1:0"}},
+        ObservationsReadCase{"EarlierFileOffFixedWidth", DataReader::FixedWidth, CountEdit::EarlierFileTakenOff, {"101/1:1"}},
+        ObservationsReadCase{"EarlierFileOffSingle", DataReader::Single, CountEdit::EarlierFileTakenOff, {"101/1:0"}},
+        ObservationsReadCase{"SplitDelimited", DataReader::Delimited, CountEdit::SplitThenRecordRepeated, {"101/1:1", "101/2:3", "102/1:0"}},
+        ObservationsReadCase{"SplitFixedWidth", DataReader::FixedWidth, CountEdit::SplitThenRecordRepeated, {"101/1:1", "101/2:3", "102/1:0"}},
+        ObservationsReadCase{"SplitSingle", DataReader::Single, CountEdit::SplitThenRecordRepeated, {"101/1:0", "101/2:0", "102/1:0"}},
+        ObservationsReadCase{"MergedDelimited", DataReader::Delimited, CountEdit::MergedAfterSplit, {"101/1:3", "102/1:0"}}),
+    [](const ::testing::TestParamInfo<ObservationsReadCase>& info) { return info.param.name; });

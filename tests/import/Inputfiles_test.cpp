@@ -930,6 +930,35 @@ TEST_F(PurgeTest, PurgeFileDataInTheDatabaseAndInMemory)
     }
 }
 
+// A receiver whose count of observations read follows its rows (no preplot point gave it
+// one) counts those the multi-observation files left it, stored and listed; one a preplot
+// point gave its count keeps it.
+TEST_F(PurgeTest, TheRowsLeftGiveTheCountOfObservationsRead)
+{
+    // d1.txt is read as multi-observation records; d2.txt has no format.
+    fbformat_struct multi;
+    multi.Fileformat = 1;
+    parms.Fb_Formats = {multi};
+    {
+        DBManager manager(parms);
+        // Counts out of date, but 3's, which a preplot point gave it.
+        for (receiver_struct& r : state.Transponders) {
+            r.compute.num_obs = r.num == 3 ? 0 : 7;
+            ASSERT_TRUE(manager.WriteReceiver(r, false, false));
+        }
+        file_attributes_struct data;
+        data.id = d2;
+        ASSERT_TRUE(PurgeFileData(context, data, manager)) << manager.Errors.front();
+    }
+    std::vector<std::string> counts;
+    for (const receiver_struct& r : StoredReceivers())
+        counts.push_back("stored " + std::to_string(static_cast<int>(r.num)) + ":" + std::to_string(r.compute.num_obs));
+    for (const receiver_struct& r : state.Transponders)
+        counts.push_back("listed " + std::to_string(static_cast<int>(r.num)) + ":" + std::to_string(r.compute.num_obs));
+    EXPECT_EQ(counts, (std::vector<std::string>{"stored 1:2", "stored 2:2", "stored 3:0", "listed 1:2", "listed 2:2",
+                                                "listed 3:0"}));
+}
+
 TEST_F(PurgeTest, TravelTimeObservations)
 {
     EXPECT_TRUE(HasTravelTimeObservations(context));
