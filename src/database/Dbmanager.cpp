@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "database/Dbmanagersteps.h"
+#include "database/Filerowblocks.h"
 #include "database/Mapcounts.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
@@ -610,6 +611,9 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
             const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
             if (alsoDated)
                 alsoDated(connection, was, yearLength);
+            // A file's row blocks describe its rows as read with the year they were read in:
+            // a day of the year can read otherwise now, and the next read compares the rows.
+            connection.Execute(std::string("delete from ") + FileRowBlocks::Table);
             std::vector<ReceiverDays> receivers;
             std::vector<double> times;
             if (auto row = connection.Query("select id, day, split_day, time from receiver order by id"))

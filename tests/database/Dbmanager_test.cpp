@@ -1506,7 +1506,8 @@ TEST_F(DBManagerTest, TheSpsOutputIsOutdatedByChangedResultsUntilWrittenAndOverR
 // then the project's year given another length: the result's day is that observation's new
 // day. Its own position (time 0, before a pick of the same day and time) is dated by the
 // year's length; a pick keeps its day; a day whose observation has gone follows the year-end
-// rule; a receiver never solved has none.
+// rule; a receiver never solved has none. Out of a leap year, its last day is the next year's
+// first, as a fresh read in that year dates it: the receiver's rows are then all of one day.
 struct ResultDayCase {
     const char* name;
     int first;
@@ -1559,12 +1560,12 @@ TEST_P(ResultDayOverAYearChange, IsTheDayItsObservationTakes)
 
 INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
                          ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
-                                           ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 365},
+                                           ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 0},
                                            ResultDayCase{"PickIntoALeapYear", 2023, 2024, 84700.0, 365, 365},
                                            ResultDayCase{"PickAfterTheEndIntoALeapYear", 2023, 2024, 3600.0, 366,
                                                          367},
                                            ResultDayCase{"PickAfterTheEndOutOfALeapYear", 2024, 2023, 3600.0, 367,
-                                                         366},
+                                                         1},
                                            ResultDayCase{"ItsObservationGone", 2023, 2024, 7200.0, 366, 367},
                                            ResultDayCase{"NeverSolved", 2023, 2024, 0.0, 0, 0, true}),
                          [](const ::testing::TestParamInfo<ResultDayCase>& info) { return info.param.name; });
