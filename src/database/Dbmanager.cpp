@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -622,6 +623,28 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                     times.push_back(row->GetDouble(3));
                 } while (row->Next());
             std::vector<FB_struct> rows;
+            // A split's start is a moment of its point: the year end is placed from the days
+            // of the point's rows, every index's, before any of them changes.
+            std::map<std::int32_t, std::int32_t> splitDays;
+            for (const ReceiverDays& r : receivers) {
+                if (r.splitDay <= 0)
+                    continue;
+                rows.clear();
+                if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver p on "
+                                                "p.id = fb.receiver_id join receiver r on r.linenum = p.linenum and "
+                                                "r.num = p.num where r.id = ?",
+                                                DB::SQLiteFilter("", {r.id})))
+                    do {
+                        FB_struct& fb = rows.emplace_back();
+                        fb.type = row->GetChar(0);
+                        fb.day = row->GetInt(1);
+                        fb.time = row->GetDouble(2);
+                    } while (row->Next());
+                std::int32_t day = r.splitDay;
+                std::int32_t* const split[] = {&day};
+                RedateObservationDays(rows, was, yearLength, split);
+                splitDays[r.id] = day;
+            }
             for (std::size_t i = 0; i < receivers.size(); ++i) {
                 const ReceiverDays& r = receivers[i];
                 rows.clear();
@@ -639,10 +662,11 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                 for (const FB_struct& fb : rows)
                     before.push_back(fb.day);
                 ReceiverDays now = r;
+                if (const auto split = splitDays.find(r.id); split != splitDays.end())
+                    now.splitDay = split->second;
                 // The result's day is its first dated observation's, as the adjustment took it.
-                std::int32_t* const own[] = {&now.splitDay};
                 const ObservedDay result[] = {{&now.day, times[i]}};
-                RedateObservationDays(rows, was, yearLength, own, result);
+                RedateObservationDays(rows, was, yearLength, {}, result);
                 auto update = connection.GetCachedQuery("update fb set day = ? where id = ?");
                 bool first = true;
                 for (std::size_t k = 0; k < rows.size(); ++k) {

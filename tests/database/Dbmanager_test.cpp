@@ -1558,6 +1558,45 @@ TEST_P(ResultDayOverAYearChange, IsTheDayItsObservationTakes)
     EXPECT_EQ(receivers[0].time, c.time);
 }
 
+// A point split at the year's end, its later index holding only rows of the new year: the
+// split's start is a moment of the point, dated again over the year's end from the rows of
+// every index of the point, as the split was made.
+TEST_F(DBManagerTest, ASplitsStartOverAYearChangeIsDatedFromItsPoint)
+{
+    for (const auto& [was, now] : {std::pair{2023, 2024}, std::pair{2024, 2023}}) {
+        SCOPED_TRACE(was);
+        const int before = was % 4 == 0 ? 366 : 365;
+        const int after = now % 4 == 0 ? 366 : 365;
+        parms.Start_Year = was;
+        {
+            DBManager m(parms);
+            for (const char* table : {"fb", "receiver", "position_dating"})
+                m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
+            receiver_struct first = MakeReceiver(1001, 2001, 1, 0);
+            first.fbs = {MakeFB(obsFile.id, before, 80000.0, 118.5), MakeFB(obsFile.id, before + 1, 600.0, 120.5)};
+            receiver_struct second = MakeReceiver(1001, 2001, 2, 0);
+            second.fbs = {MakeFB(obsFile.id, 1, 3600.0, 121.5), MakeFB(obsFile.id, 1, 7200.0, 125.5)};
+            second.split_day = before + 1;
+            second.split_time = 3600.0;
+            ASSERT_TRUE(m.WriteReceiverFull(first));
+            ASSERT_TRUE(m.WriteReceiverFull(second));
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(m.DateObservations(from, changed));
+        }
+        parms.Start_Year = now;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(m.ReadReceivers(receivers, false, false));
+        ASSERT_EQ(receivers.size(), 2u);
+        for (const receiver_struct& r : receivers)
+            EXPECT_EQ(r.split_day, r.sps_index == 2 ? after + 1 : -1) << r.sps_index;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
                          ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
                                            ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 0},
