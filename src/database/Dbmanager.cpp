@@ -1,5 +1,6 @@
 #include "database/Dbmanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -667,6 +668,25 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                 // The result's day is its first dated observation's, as the adjustment took it.
                 const ObservedDay result[] = {{&now.day, times[i]}};
                 RedateObservationDays(rows, was, yearLength, {}, result);
+                // The adjustment took the rows in time order and its day from the first dated:
+                // where a day of the year now reads otherwise (a leap year's last day) and that
+                // order or that day changed, its result no longer follows from its rows.
+                std::vector<std::size_t> order;
+                for (std::size_t k = 0; k < rows.size(); ++k)
+                    if (!IsPositionObservation(rows[k]))
+                        order.push_back(k);
+                const auto inTime = [&](const auto& dayOf) {
+                    std::vector<std::size_t> sorted = order;
+                    std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+                        return std::make_pair(dayOf(a), rows[a].time) < std::make_pair(dayOf(b), rows[b].time);
+                    });
+                    return sorted;
+                };
+                now.solveAgain = (r.day > 0 && now.day <= 0) ||
+                                 inTime([&](std::size_t k) { return before[k]; }) !=
+                                     inTime([&](std::size_t k) { return rows[k].day; });
+                if (now.solveAgain && !MarkReceiverUnsolvedStep(r.id))
+                    return false;
                 auto update = connection.GetCachedQuery("update fb set day = ? where id = ?");
                 bool first = true;
                 for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -679,8 +699,11 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                     update->BindInt(rows[k].id);
                     connection.Execute(*update);
                 }
-                if (now.day == r.day && now.splitDay == r.splitDay)
+                if (now.day == r.day && now.splitDay == r.splitDay) {
+                    if (now.solveAgain)
+                        changed.push_back(now);
                     continue;
+                }
                 // The SPS files write the receiver's day.
                 MarkSpsOutputOutdatedIfSolved(r.id);
                 connection.Query("update receiver set day = ?, split_day = ? where id = ?",

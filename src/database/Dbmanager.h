@@ -26,6 +26,7 @@ struct ReceiverDays {
     std::int32_t id = 0;
     std::int32_t day = 0;
     std::int32_t splitDay = -1;
+    bool solveAgain = false;  // its rows' time order, or its result's day, no longer holds
 };
 
 class DBManager : public App::ModuleErrorHandler {
@@ -233,6 +234,8 @@ private:
     void MarkSpsOutputOutdatedStep();
     // Marks the output outdated when the receiver holds a solved result, before that changes.
     void MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId);
+    // MarkReceiversUnsolved of one receiver, in the caller's transaction.
+    bool MarkReceiverUnsolvedStep(std::int32_t id);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
     // Puts the connection's temporary storage back in memory where the table aside closed

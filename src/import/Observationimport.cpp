@@ -588,6 +588,8 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state)
         if (const auto found = byId.find(r.id); r.id > 0 && found != byId.end()) {
             r.day = found->second->day;
             r.split_day = found->second->splitDay;
+            if (found->second->solveAgain)
+                MarkForSolving(r);
         }
     return true;
 }

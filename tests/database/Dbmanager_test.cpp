@@ -1597,6 +1597,60 @@ TEST_F(DBManagerTest, ASplitsStartOverAYearChangeIsDatedFromItsPoint)
     }
 }
 
+// A solved receiver over the year's end, then the project's year given another length: out
+// of a leap year its last day reads as the next year's first, so that its rows' time order
+// (and the result taken in it) changes: it is to be solved again. Into a leap year, or where
+// the result's observation keeps a day, the order holds and so does its result.
+TEST_F(DBManagerTest, AYearChangeThatReordersAReceiversRowsSolvesItAgain)
+{
+    struct Case {
+        int was, now;
+        double resultTime;  // of the observation its day came from
+        bool newYearRow;    // a row after the year's end, else its last day's alone
+        bool solveAgain;
+    } cases[] = {{2024, 2023, 80000.0, true, true},
+                 {2023, 2024, 80000.0, true, false},
+                 {2024, 2023, 80000.0, false, false},
+                 // its own position, which then holds no day
+                 {2024, 2023, 0.0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.was) + " " + std::to_string(c.resultTime));
+        const int length = c.was % 4 == 0 ? 366 : 365;
+        parms.Start_Year = c.was;
+        {
+            DBManager m(parms);
+            for (const char* table : {"fb", "receiver", "receiver_compute", "position_dating"})
+                m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
+            receiver_struct r = MakeReceiver(1001, 2001, 1, 0);
+            FB_struct east = MakeFB(obsFile.id, length, 0.0, 450000.0);
+            east.type = 'E';
+            FB_struct north = MakeFB(obsFile.id, length, 0.0, 6700000.0);
+            north.type = 'N';
+            r.fbs = {east, north, MakeFB(obsFile.id, length, 80000.0, 118.5),
+                     MakeFB(obsFile.id, c.newYearRow ? length + 1 : length, 600.0, 121.5)};
+            r.status = ReceiverStatus::Solved;
+            r.solved = true;
+            r.day = length;
+            r.time = c.resultTime;
+            ASSERT_TRUE(m.WriteReceiverFull(r));
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(m.DateObservations(from, changed));
+        }
+        parms.Start_Year = c.now;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+        EXPECT_EQ(std::count_if(changed.begin(), changed.end(), [](const ReceiverDays& d) { return d.solveAgain; }),
+                  c.solveAgain ? 1 : 0);
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(m.ReadReceivers(receivers, false, false));
+        ASSERT_EQ(receivers.size(), 1u);
+        EXPECT_EQ(receivers[0].solved, !c.solveAgain);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
                          ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
                                            ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 0},
