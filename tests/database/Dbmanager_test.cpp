@@ -1605,14 +1605,18 @@ TEST_F(DBManagerTest, AYearChangeThatReordersAReceiversRowsSolvesItAgain)
 {
     struct Case {
         int was, now;
-        double resultTime;  // of the observation its day came from
+        int resultDay;      // of the observation its day came from, from the year's last (-1:
+                            // a row of the day before it, which holds its day)
+        double resultTime;
         bool newYearRow;    // a row after the year's end, else its last day's alone
         bool solveAgain;
-    } cases[] = {{2024, 2023, 80000.0, true, true},
-                 {2023, 2024, 80000.0, true, false},
-                 {2024, 2023, 80000.0, false, false},
+    } cases[] = {{2024, 2023, 0, 80000.0, true, true},
+                 {2023, 2024, 0, 80000.0, true, false},
+                 {2024, 2023, 0, 80000.0, false, false},
+                 // its result's day stays, its rows' order does not
+                 {2024, 2023, -1, 50000.0, true, true},
                  // its own position, which then holds no day
-                 {2024, 2023, 0.0, false, true}};
+                 {2024, 2023, 0, 0.0, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.was) + " " + std::to_string(c.resultTime));
         const int length = c.was % 4 == 0 ? 366 : 365;
@@ -1628,9 +1632,11 @@ TEST_F(DBManagerTest, AYearChangeThatReordersAReceiversRowsSolvesItAgain)
             north.type = 'N';
             r.fbs = {east, north, MakeFB(obsFile.id, length, 80000.0, 118.5),
                      MakeFB(obsFile.id, c.newYearRow ? length + 1 : length, 600.0, 121.5)};
+            if (c.resultDay < 0)
+                r.fbs.push_back(MakeFB(obsFile.id, length - 1, 50000.0, 117.5));
             r.status = ReceiverStatus::Solved;
             r.solved = true;
-            r.day = length;
+            r.day = length + c.resultDay;
             r.time = c.resultTime;
             ASSERT_TRUE(m.WriteReceiverFull(r));
             std::int32_t from = 0;

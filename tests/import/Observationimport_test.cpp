@@ -171,12 +171,15 @@ protected:
 
 // A survey across the year end (days 364 and 365, then 1 and 2), run with one year, then
 // with a year of another length, resumed with the list held or the project opened again:
-// the rows and the receivers' own days are those a fresh run of the new year gives.
+// the rows and the receivers' own days are those a fresh run of the new year gives, and the
+// list solves again what the database does. Out of a leap year its last day (366) reads as
+// the next year's first, which reorders the rows: the receiver is solved again.
 struct YearCase {
     const char* name;
     int first;
     int second;
     bool reopen;
+    int lastDay = 365;  // of the shots before the year end
 };
 
 void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
@@ -187,7 +190,7 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
 {
     const YearCase& c = GetParam();
     // 101 ends after the year end; 102 lies in the new year only.
-    const Shots shots = {{364, "230000"}, {365, "220000"}, {1, "010000"}, {2, "020000"}, {1, "030000"},
+    const Shots shots = {{c.lastDay - 1, "230000"}, {c.lastDay, "220000"}, {1, "010000"}, {2, "020000"}, {1, "030000"},
                          {1, "040000"},   {2, "050000"}};
     WriteShots(shots);
     Write("a.txt", Pick(shots, 1, 101, 100.5) + Pick(shots, 2, 101, 101.5) + Pick(shots, 3, 101, 102.5) +
@@ -203,6 +206,14 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     if (c.reopen)
         Reopen();
     ASSERT_TRUE(Import());
+    {
+        std::vector<receiver_struct> stored;
+        ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+        for (const receiver_struct& r : stored)
+            for (const receiver_struct& listed : state.Transponders)
+                if (listed.num == r.num)
+                    EXPECT_EQ(listed.compute.solve, r.compute.solve) << r.num;
+    }
     // 101's day, written in SPS files, is the second of the new year's.
     EXPECT_TRUE(OutputOutdated());
     Run();
@@ -224,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Years, YearChange,
                          ::testing::Values(YearCase{"IntoALeapYear", 2023, 2024, false},
                                            YearCase{"OutOfALeapYear", 2024, 2023, false},
                                            YearCase{"IntoALeapYearOpenedAgain", 2023, 2024, true},
-                                           YearCase{"OutOfALeapYearOpenedAgain", 2024, 2023, true}),
+                                           YearCase{"OutOfALeapYearOpenedAgain", 2024, 2023, true},
+                                           YearCase{"OutOfALeapYearFromItsLastDay", 2024, 2023, false, 366},
+                                           YearCase{"OutOfALeapYearFromItsLastDayOpenedAgain", 2024, 2023, true,
+                                                    366}),
                          [](const ::testing::TestParamInfo<YearCase>& info) { return info.param.name; });
 
 // The first data file: six picks of 101 and of 102; 101's values moved on by shift, and one
