@@ -596,13 +596,16 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
-bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated)
+bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated,
+                                 std::vector<std::int32_t>* readAgain)
 {
     const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
     from = 0;
     changed.clear();
     return RunWrite([&] {
         changed.clear();
+        if (readAgain)
+            readAgain->clear();
         DB::SQLite& connection = *database_->GetConnection();
         const std::string table = DB::TessorDB::PositionDatingTable;
         if (connection.ExecuteScalar("select count(*) from " + table + " where id = 1 and year_length = ?",
@@ -613,6 +616,20 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
             const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
             if (alsoDated)
                 alsoDated(connection, was, yearLength);
+            if (was == 365 && yearLength == 366) {
+                std::vector<std::int32_t> files;
+                if (auto row = connection.Query("select distinct file_id from fb where day in (1, 366) and " +
+                                                DB::NotPositionRowSql()))
+                    do
+                        files.push_back(row->GetInt(0));
+                    while (row->Next());
+                for (const std::int32_t id : files)
+                    connection.Query(std::string("update ") + DB::FileDao::Name +
+                                         " set size = -1, mtime_ns = -1, read_ns = -1, content_digest = 0 where id = ?",
+                                     DB::SQLiteFilter("", {id}));
+                if (readAgain)
+                    *readAgain = files;
+            }
             // A file's row blocks describe its rows as read with the year they were read in:
             // a day of the year can read otherwise now, and the next read compares the rows.
             connection.Execute(std::string("delete from ") + FileRowBlocks::Table);

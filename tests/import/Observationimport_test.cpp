@@ -173,13 +173,15 @@ protected:
 // with a year of another length, resumed with the list held or the project opened again:
 // the rows and the receivers' own days are those a fresh run of the new year gives, and the
 // list solves again what the database does. Out of a leap year its last day (366) reads as
-// the next year's first, which reorders the rows: the receiver is solved again.
+// the next year's first, which reorders the rows: the receiver is solved again; and back in
+// the leap year, the file tells its day 366 from the next year's first again.
 struct YearCase {
     const char* name;
     int first;
     int second;
     bool reopen;
     int lastDay = 365;  // of the shots before the year end
+    int back = 0;       // a third year, changed to after the second's run; 0: none
 };
 
 void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
@@ -202,21 +204,26 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     Run();
     ASSERT_FALSE(OutputOutdated());
 
-    parms.Start_Year = c.second;
-    if (c.reopen)
-        Reopen();
-    ASSERT_TRUE(Import());
-    {
-        std::vector<receiver_struct> stored;
-        ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
-        for (const receiver_struct& r : stored)
-            for (const receiver_struct& listed : state.Transponders)
-                if (listed.num == r.num)
-                    EXPECT_EQ(listed.compute.solve, r.compute.solve) << r.num;
+    for (const int year : {c.second, c.back}) {
+        if (year == 0)
+            continue;
+        SCOPED_TRACE(year);
+        parms.Start_Year = year;
+        if (c.reopen)
+            Reopen();
+        ASSERT_TRUE(Import());
+        {
+            std::vector<receiver_struct> stored;
+            ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+            for (const receiver_struct& r : stored)
+                for (const receiver_struct& listed : state.Transponders)
+                    if (listed.num == r.num)
+                        EXPECT_EQ(listed.compute.solve, r.compute.solve) << r.num;
+        }
+        // 101's day, written in SPS files, is the second of the new year's.
+        EXPECT_TRUE(OutputOutdated());
+        Run();
     }
-    // 101's day, written in SPS files, is the second of the new year's.
-    EXPECT_TRUE(OutputOutdated());
-    Run();
     const std::vector<std::string> resumed = Stored();
     const std::vector<std::string> listed = Listed();
 
@@ -225,7 +232,7 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     Run();
     EXPECT_EQ(resumed, Stored());
     EXPECT_EQ(listed, Listed());
-    const int newYearLength = c.second % 4 == 0 ? 366 : 365;
+    const int newYearLength = parms.Start_Year % 4 == 0 ? 366 : 365;
     for (const std::string& row : {"fb 101.0 T " + std::to_string(2 + newYearLength) + " 7200.0 103.5 ",
                                    std::string("fb 102.0 T 2 18000.0 202.5 ")})
         EXPECT_NE(std::find(resumed.begin(), resumed.end(), row), resumed.end()) << row;
@@ -238,7 +245,11 @@ INSTANTIATE_TEST_SUITE_P(Years, YearChange,
                                            YearCase{"OutOfALeapYearOpenedAgain", 2024, 2023, true},
                                            YearCase{"OutOfALeapYearFromItsLastDay", 2024, 2023, false, 366},
                                            YearCase{"OutOfALeapYearFromItsLastDayOpenedAgain", 2024, 2023, true,
-                                                    366}),
+                                                    366},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBack", 2024, 2023, false, 366,
+                                                    2024},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBackOpenedAgain", 2024, 2023,
+                                                    true, 366, 2024}),
                          [](const ::testing::TestParamInfo<YearCase>& info) { return info.param.name; });
 
 // The first data file: six picks of 101 and of 102; 101's values moved on by shift, and one
