@@ -1657,6 +1657,36 @@ TEST_F(DBManagerTest, AYearChangeThatReordersAReceiversRowsSolvesItAgain)
     }
 }
 
+// A point shot again over the year's end, its row of the new year stored past the year's end
+// and naming the other shot: a read finds the shot of its day of the year and time.
+TEST_F(DBManagerTest, AReadFindsTheShotOfARowsDayOfTheYear)
+{
+    parms.Start_Year = 2023;
+    DBManager m(parms);
+    std::vector<source_struct> shots(2);
+    shots[0].linenum = 1001;
+    shots[0].num = 10;
+    shots[0].sps_index = 1;
+    shots[0].day = 300;
+    shots[0].time = 3600.0;
+    shots[1] = shots[0];
+    shots[1].day = 1;
+    receiver_struct r = MakeReceiver(1001, 2001, 1, 0);
+    FB_struct fb = MakeFB(obsFile.id, 366, 3600.0, 118.5);
+    SetSourceLineText(fb, 1001);
+    SetSourcePointText(fb, 10);
+    SetSourceIndexText(fb, 1);
+    fb.s_idx = 0;
+    r.fbs = {MakeFB(obsFile.id, 365, 80000.0, 120.5), fb};
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    m.SetSourceList(&shots);
+    r.fbs.clear();
+    ASSERT_TRUE(m.ReadReceiver(r, true, false));
+    const auto row = std::find_if(r.fbs.begin(), r.fbs.end(), [](const FB_struct& f) { return f.time == 3600.0; });
+    ASSERT_NE(row, r.fbs.end());
+    EXPECT_EQ(row->s_idx, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
                          ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
                                            ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 0},

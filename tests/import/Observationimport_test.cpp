@@ -174,7 +174,8 @@ protected:
 // the rows and the receivers' own days are those a fresh run of the new year gives, and the
 // list solves again what the database does. Out of a leap year its last day (366) reads as
 // the next year's first, which reorders the rows: the receiver is solved again; and back in
-// the leap year, the file tells its day 366 from the next year's first again.
+// the leap year, the file tells its day 366 from the next year's first again, also where a
+// run that dated the rows stopped before it read the file.
 struct YearCase {
     const char* name;
     int first;
@@ -182,6 +183,7 @@ struct YearCase {
     bool reopen;
     int lastDay = 365;  // of the shots before the year end
     int back = 0;       // a third year, changed to after the second's run; 0: none
+    bool stopped = false;  // a run dated the rows for the third and stopped before its read
 };
 
 void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
@@ -209,6 +211,13 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
             continue;
         SCOPED_TRACE(year);
         parms.Start_Year = year;
+        if (c.stopped && year == c.back) {
+            DBManager stopped(parms);
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(stopped.DateObservations(from, changed));
+            Reopen();
+        }
         if (c.reopen)
             Reopen();
         ASSERT_TRUE(Import());
@@ -249,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Years, YearChange,
                                            YearCase{"OutOfALeapYearFromItsLastDayAndBack", 2024, 2023, false, 366,
                                                     2024},
                                            YearCase{"OutOfALeapYearFromItsLastDayAndBackOpenedAgain", 2024, 2023,
-                                                    true, 366, 2024}),
+                                                    true, 366, 2024},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBackAfterARunStopped", 2024, 2023,
+                                                    true, 366, 2024, true}),
                          [](const ::testing::TestParamInfo<YearCase>& info) { return info.param.name; });
 
 // The first data file: six picks of 101 and of 102; 101's values moved on by shift, and one
