@@ -12,6 +12,7 @@
 
 #include "database/Dbmanager.h"
 #include "database/Filerowblocks.h"
+#include "database/Tessordb.h"
 #include "framework/db/Sqlitewrapper.h"
 #include "framework/utils/Stringutils.h"
 #include "import/reread/Observationcontent.h"
@@ -162,6 +163,12 @@ std::vector<std::string> StaleBlocks(const Database& db)
                  b.block.span = sqlite3_column_int64(s, 8);
                  blocks.push_back(b);
              });
+    // A year change drops the blocks, as their rows' days read otherwise: each block left is
+    // of the year's length the rows are dated with now.
+    int datedWith = 0;
+    if (db.HasTable(DB::TessorDB::PositionDatingTable))
+        db.Query("select year_length from " + std::string(DB::TessorDB::PositionDatingTable) + " where id = 1",
+                 [&](sqlite3_stmt* s) { datedWith = sqlite3_column_int(s, 0); });
     std::string columns = "fb.id, fb.receiver_id, fb.file_index";
     for (const std::string& c : StoredContentColumns())
         columns += ", fb." + c;
@@ -193,7 +200,8 @@ std::vector<std::string> StaleBlocks(const Database& db)
         // A block whose range changed is passed over by the re-read (it compares the rows).
         if (!whole || span != b.block.span || observations != b.block.rows || b.block.rows <= 0)
             continue;
-        if (digest365.Value() != b.block.digest && digest366.Value() != b.block.digest)
+        if ((datedWith == 366 || digest365.Value() != b.block.digest) &&
+            (datedWith == 365 || digest366.Value() != b.block.digest))
             stale.push_back("a block of " + ReceiverKey(b.block.linenum, b.block.num, b.block.index) + " (" +
                             std::to_string(b.block.rows) + " rows) does not hold its rows' content");
     }

@@ -11,7 +11,7 @@
 RunDatabaseObserver::RunDatabaseObserver(ComputeRunState& state, double groupSeconds)
     : state_(state),
       parms_(state.mainParms),
-      sourceIndex_(std::make_shared<const ObservationSourceIndex>(state.sources)),
+      sourceIndex_(std::make_shared<const ObservationSourceIndex>(state.sources, state.mainParms.Start_Year)),
       groupSeconds_(groupSeconds)
 {
 }

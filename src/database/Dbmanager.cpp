@@ -1,13 +1,16 @@
 #include "database/Dbmanager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string_view>
 #include <tuple>
 
 #include "database/Dbmanagersteps.h"
+#include "database/Filerowblocks.h"
 #include "database/Mapcounts.h"
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Pathutils.h"
@@ -593,13 +596,16 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
-bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated)
+bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated,
+                                 std::vector<std::int32_t>* readAgain)
 {
     const std::int32_t yearLength = Utils::DaysInYear(parms_.Start_Year);
     from = 0;
     changed.clear();
     return RunWrite([&] {
         changed.clear();
+        if (readAgain)
+            readAgain->clear();
         DB::SQLite& connection = *database_->GetConnection();
         const std::string table = DB::TessorDB::PositionDatingTable;
         if (connection.ExecuteScalar("select count(*) from " + table + " where id = 1 and year_length = ?",
@@ -610,6 +616,23 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
             const std::int32_t was = connection.ExecuteScalar("select year_length from " + table + " where id = 1");
             if (alsoDated)
                 alsoDated(connection, was, yearLength);
+            if (was == 365 && yearLength == 366) {
+                std::vector<std::int32_t> files;
+                if (auto row = connection.Query("select distinct file_id from fb where day in (1, 366) and " +
+                                                DB::NotPositionRowSql()))
+                    do
+                        files.push_back(row->GetInt(0));
+                    while (row->Next());
+                for (const std::int32_t id : files)
+                    connection.Query(std::string("update ") + DB::FileDao::Name +
+                                         " set size = -1, mtime_ns = -1, read_ns = -1, content_digest = 0 where id = ?",
+                                     DB::SQLiteFilter("", {id}));
+                if (readAgain)
+                    *readAgain = files;
+            }
+            // A file's row blocks describe its rows as read with the year they were read in:
+            // a day of the year can read otherwise now, and the next read compares the rows.
+            connection.Execute(std::string("delete from ") + FileRowBlocks::Table);
             std::vector<ReceiverDays> receivers;
             std::vector<double> times;
             if (auto row = connection.Query("select id, day, split_day, time from receiver order by id"))
@@ -618,6 +641,28 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                     times.push_back(row->GetDouble(3));
                 } while (row->Next());
             std::vector<FB_struct> rows;
+            // A split's start is a moment of its point: the year end is placed from the days
+            // of the point's rows, every index's, before any of them changes.
+            std::map<std::int32_t, std::int32_t> splitDays;
+            for (const ReceiverDays& r : receivers) {
+                if (r.splitDay <= 0)
+                    continue;
+                rows.clear();
+                if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver p on "
+                                                "p.id = fb.receiver_id join receiver r on r.linenum = p.linenum and "
+                                                "r.num = p.num where r.id = ?",
+                                                DB::SQLiteFilter("", {r.id})))
+                    do {
+                        FB_struct& fb = rows.emplace_back();
+                        fb.type = row->GetChar(0);
+                        fb.day = row->GetInt(1);
+                        fb.time = row->GetDouble(2);
+                    } while (row->Next());
+                std::int32_t day = r.splitDay;
+                std::int32_t* const split[] = {&day};
+                RedateObservationDays(rows, was, yearLength, split);
+                splitDays[r.id] = day;
+            }
             for (std::size_t i = 0; i < receivers.size(); ++i) {
                 const ReceiverDays& r = receivers[i];
                 rows.clear();
@@ -635,10 +680,30 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                 for (const FB_struct& fb : rows)
                     before.push_back(fb.day);
                 ReceiverDays now = r;
+                if (const auto split = splitDays.find(r.id); split != splitDays.end())
+                    now.splitDay = split->second;
                 // The result's day is its first dated observation's, as the adjustment took it.
-                std::int32_t* const own[] = {&now.splitDay};
                 const ObservedDay result[] = {{&now.day, times[i]}};
-                RedateObservationDays(rows, was, yearLength, own, result);
+                RedateObservationDays(rows, was, yearLength, {}, result);
+                // The adjustment took the rows in time order and its day from the first dated:
+                // where a day of the year now reads otherwise (a leap year's last day) and that
+                // order or that day changed, its result no longer follows from its rows.
+                std::vector<std::size_t> order;
+                for (std::size_t k = 0; k < rows.size(); ++k)
+                    if (!IsPositionObservation(rows[k]))
+                        order.push_back(k);
+                const auto inTime = [&](const auto& dayOf) {
+                    std::vector<std::size_t> sorted = order;
+                    std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+                        return std::make_pair(dayOf(a), rows[a].time) < std::make_pair(dayOf(b), rows[b].time);
+                    });
+                    return sorted;
+                };
+                now.solveAgain = (r.day > 0 && now.day <= 0) ||
+                                 inTime([&](std::size_t k) { return before[k]; }) !=
+                                     inTime([&](std::size_t k) { return rows[k].day; });
+                if (now.solveAgain && !MarkReceiverUnsolvedStep(r.id))
+                    return false;
                 auto update = connection.GetCachedQuery("update fb set day = ? where id = ?");
                 bool first = true;
                 for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -651,8 +716,11 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                     update->BindInt(rows[k].id);
                     connection.Execute(*update);
                 }
-                if (now.day == r.day && now.splitDay == r.splitDay)
+                if (now.day == r.day && now.splitDay == r.splitDay) {
+                    if (now.solveAgain)
+                        changed.push_back(now);
                     continue;
+                }
                 // The SPS files write the receiver's day.
                 MarkSpsOutputOutdatedIfSolved(r.id);
                 connection.Query("update receiver set day = ?, split_day = ? where id = ?",

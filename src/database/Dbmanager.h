@@ -26,6 +26,7 @@ struct ReceiverDays {
     std::int32_t id = 0;
     std::int32_t day = 0;
     std::int32_t splitDay = -1;
+    bool solveAgain = false;  // its rows' time order, or its result's day, no longer holds
 };
 
 class DBManager : public App::ModuleErrorHandler {
@@ -195,8 +196,12 @@ public:
     // transaction. `from` gets the length they had (0 when they stood), `changed` the
     // receivers whose own days changed. alsoDated gives days kept elsewhere again (from, to),
     // in the same transaction, while the stored observations still hold their earlier days.
+    // Out of a year of 365 days into a leap year, a row stored on the next year's first day (1,
+    // or 366 past the year's end) may be of a file's day 366, which only the file tells:
+    // readAgain gets the data files of such rows, stored as to be read again.
     using DaysDating = std::function<void(DB::SQLite& connection, std::int32_t from, std::int32_t to)>;
-    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated = {});
+    bool DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated = {},
+                          std::vector<std::int32_t>* readAgain = nullptr);
 
     bool WriteReceivers(std::vector<receiver_struct>& receivers, bool withObservations, bool withRmd);
     bool WriteReceiverFull(receiver_struct& receiver);
@@ -239,6 +244,8 @@ private:
     void MarkSpsOutputOutdatedStep();
     // Marks the output outdated when the receiver holds a solved result, before that changes.
     void MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId);
+    // MarkReceiversUnsolved of one receiver, in the caller's transaction.
+    bool MarkReceiverUnsolvedStep(std::int32_t id);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
     // Puts the connection's temporary storage back in memory where the table aside closed

@@ -186,30 +186,36 @@ bool DBManager::MarkFileReceiversUnsolved(std::int32_t fileId, std::vector<std::
 bool DBManager::MarkReceiversUnsolved(std::span<const std::int32_t> ids)
 {
     return RunWrite([&] {
-        DB::SQLite& connection = *database_->GetConnection();
-        for (const std::int32_t id : ids) {
-            MarkSpsOutputOutdatedIfSolved(id);
-            // The movement detection of the observations it held goes with the solution.
-            connection.Query("update receiver set status = ?, solved = 0, rmd_status = ?, rmd_count = 0 where id = ?",
-                             DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed),
-                                                   static_cast<std::int32_t>(RmdStatus::None), id}));
-            connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
-            // The pick polynomial of the solution that is no longer current goes with it.
-            if (!database_->Coefficient->DeleteWhere(DB::ReceiverIdFilter(id))) {
-                Errors.push_back("Unable to delete the coefficients of receiver " + std::to_string(id) +
-                                 Because(*database_->Coefficient));
+        for (const std::int32_t id : ids)
+            if (!MarkReceiverUnsolvedStep(id))
                 return false;
-            }
-            for (DB::SQLiteDBDao* table :
-                 std::initializer_list<DB::SQLiteDBDao*>{database_->RMDResults, database_->RMDData, database_->RMDFbIdx})
-                if (!table->DeleteWhere(DB::ReceiverIdFilter(id))) {
-                    Errors.push_back("Unable to delete the movement detection of receiver " + std::to_string(id) +
-                                     Because(*table));
-                    return false;
-                }
-        }
         return true;
     });
+}
+
+bool DBManager::MarkReceiverUnsolvedStep(std::int32_t id)
+{
+    DB::SQLite& connection = *database_->GetConnection();
+    MarkSpsOutputOutdatedIfSolved(id);
+    // The movement detection of the observations it held goes with the solution.
+    connection.Query("update receiver set status = ?, solved = 0, rmd_status = ?, rmd_count = 0 where id = ?",
+                     DB::SQLiteFilter("", {static_cast<std::int32_t>(ReceiverStatus::NotComputed),
+                                           static_cast<std::int32_t>(RmdStatus::None), id}));
+    connection.Query("update receiver_compute set solve = 1 where receiver_id = ?", DB::SQLiteFilter("", {id}));
+    // The pick polynomial of the solution that is no longer current goes with it.
+    if (!database_->Coefficient->DeleteWhere(DB::ReceiverIdFilter(id))) {
+        Errors.push_back("Unable to delete the coefficients of receiver " + std::to_string(id) +
+                         Because(*database_->Coefficient));
+        return false;
+    }
+    for (DB::SQLiteDBDao* table :
+         std::initializer_list<DB::SQLiteDBDao*>{database_->RMDResults, database_->RMDData, database_->RMDFbIdx})
+        if (!table->DeleteWhere(DB::ReceiverIdFilter(id))) {
+            Errors.push_back("Unable to delete the movement detection of receiver " + std::to_string(id) +
+                             Because(*table));
+            return false;
+        }
+    return true;
 }
 
 bool DBManager::ReceiversOfEarlierFileRows(std::int32_t fileId, std::int32_t lastId, std::vector<std::int32_t>& ids)

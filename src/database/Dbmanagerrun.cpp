@@ -285,7 +285,7 @@ bool DBManager::HoldCountTriggersOff()
 
 void DBManager::SetSourceList(const std::vector<source_struct>* sources)
 {
-    sourceIndex_ = sources ? std::make_shared<const ObservationSourceIndex>(*sources) : nullptr;
+    sourceIndex_ = sources ? std::make_shared<const ObservationSourceIndex>(*sources, parms_.Start_Year) : nullptr;
 }
 
 void DBManager::SetSourceIndex(std::shared_ptr<const ObservationSourceIndex> index) { sourceIndex_ = std::move(index); }

@@ -604,10 +604,17 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state)
 {
     std::int32_t from = 0;
     std::vector<ReceiverDays> changed;
-    if (!manager.DateObservations(from, changed, Reread::DateKeptSplits))
+    std::vector<std::int32_t> readAgain;
+    if (!manager.DateObservations(from, changed, Reread::DateKeptSplits, &readAgain))
         return false;
     if (from == 0)
         return true;
+    for (file_attributes_struct& used : state.UsedFileList)
+        if (used.type == DataFileType && used.status == FileStatusUnchanged &&
+            std::find(readAgain.begin(), readAgain.end(), used.id) != readAgain.end()) {
+            used.status = FileStatusChanged;
+            used.content_digest = 0;
+        }
     std::map<std::int32_t, const ReceiverDays*> byId;
     for (const ReceiverDays& days : changed)
         byId.emplace(days.id, &days);
@@ -615,6 +622,8 @@ bool DateObservationsForYear(DBManager& manager, ImportState& state)
         if (const auto found = byId.find(r.id); r.id > 0 && found != byId.end()) {
             r.day = found->second->day;
             r.split_day = found->second->splitDay;
+            if (found->second->solveAgain)
+                MarkForSolving(r);
         }
     return true;
 }
@@ -653,24 +662,11 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
     state.PicksPresent = state.RangesPresent = state.BearingsPresent = false;
     TWaitCursor wait;
 
-    std::vector<file_attributes_struct> files;
-    for (const file_attributes_struct* file : QualifyingFiles(state.UsedFileList, DataFileType, force))
-        files.push_back(*file);
-
-    // The source step sorts only when it read something; the matching mode may have changed since.
-    SortSourcesForMatching(state.Sources, state.Transponders, SourceMatchingMode(context.Pages));
-
     bool result = true;
-    fb_read_context_struct reading(context.Parms, files, state.Sources, state.Preplot, state.Transponders);
-    SetDataReadParms(reading, context, report, force);
-
-    std::set<Key> before;
-    for (const receiver_struct& r : state.Transponders)
-        before.insert(KeyOf(r));
-
     // Opened only when there is something to read: it creates a missing database.
     std::optional<DBManager> database;
-    // Rows stored with another year's length are dated again before anything is read into them.
+    // Rows stored with another year's length are dated again before anything is read into
+    // them, and the files whose days only a read tells are read again.
     std::error_code missing;
     if (std::filesystem::exists(DBManager::DatabasePath(context.Parms), missing)) {
         database.emplace(context.Parms);
@@ -681,6 +677,21 @@ bool ReadDataFiles(ImportContext& context, bool report, bool force, std::vector<
             result = false;
         }
     }
+
+    std::vector<file_attributes_struct> files;
+    for (const file_attributes_struct* file : QualifyingFiles(state.UsedFileList, DataFileType, force))
+        files.push_back(*file);
+
+    // The source step sorts only when it read something; the matching mode may have changed since.
+    SortSourcesForMatching(state.Sources, state.Transponders, SourceMatchingMode(context.Pages));
+
+    fb_read_context_struct reading(context.Parms, files, state.Sources, state.Preplot, state.Transponders);
+    SetDataReadParms(reading, context, report, force);
+
+    std::set<Key> before;
+    for (const receiver_struct& r : state.Transponders)
+        before.insert(KeyOf(r));
+
     if (!files.empty()) {
         const bool created = !database;
         if (created)

@@ -7,6 +7,7 @@
 
 #include "framework/utils/Datetimeutils.h"
 #include "framework/utils/Stringutils.h"
+#include "model/Recordsearch.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ std::int32_t ReadIndex(const IndexText& text)
 
 }  // namespace
 
-ObservationSourceIndex::ObservationSourceIndex(const std::vector<source_struct>& sources)
+ObservationSourceIndex::ObservationSourceIndex(const std::vector<source_struct>& sources, std::int32_t year)
+    : yearLength_(Utils::DaysInYear(year))
 {
     byPoint_.reserve(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const source_struct& s = sources[i];
-        byPoint_.push_back({AsShown(s.linenum), AsShown(s.num), s.sps_index, s.day, s.time, static_cast<std::int32_t>(i)});
+        byPoint_.push_back({AsShown(s.linenum), AsShown(s.num), s.sps_index, DayOfYear(s.day, yearLength_), s.time,
+                            static_cast<std::int32_t>(i)});
     }
     byTime_ = byPoint_;
     std::sort(byPoint_.begin(), byPoint_.end(), [](const Entry& a, const Entry& b) {
@@ -67,10 +70,12 @@ std::int32_t ObservationSourceIndex::FindByPoint(const FB_struct& fb, double lin
     auto first = std::lower_bound(byPoint_.begin(), byPoint_.end(), std::tie(line, point), [](const Entry& e, const auto& key) {
         return std::tie(e.line, e.point) < key;
     });
+    // A row's day moved on past the year's end names the shot's day of the year.
+    const std::int32_t day = DayOfYear(fb.day, yearLength_);
     std::int32_t sameTime = -1, current = -1, any = -1;
     for (auto it = first; it != byPoint_.end() && it->line == line && it->point == point; ++it) {
         if (hasIndex && it->index != index) continue;
-        const bool timeMatches = it->day == fb.day && it->time == fb.time && Utils::HasTimeOfDay(fb.time);
+        const bool timeMatches = it->day == day && it->time == fb.time && Utils::HasTimeOfDay(fb.time);
         if (timeMatches && it->position == fb.s_idx) return it->position;
         if (timeMatches && sameTime < 0) sameTime = it->position;
         if (it->position == fb.s_idx) current = it->position;
@@ -85,11 +90,11 @@ std::int32_t ObservationSourceIndex::FindByTime(const FB_struct& fb) const
     // A shot without a time of day takes no part in matching by time.
     if (!Utils::HasTimeOfDay(fb.time))
         return -1;
-    auto first = std::lower_bound(byTime_.begin(), byTime_.end(), std::tie(fb.day, fb.time), [](const Entry& e, const auto& key) {
-        return std::tie(e.day, e.time) < key;
-    });
+    const std::int32_t dayOfYear = DayOfYear(fb.day, yearLength_);
+    auto first = std::lower_bound(byTime_.begin(), byTime_.end(), std::tie(dayOfYear, fb.time),
+                                  [](const Entry& e, const auto& key) { return std::tie(e.day, e.time) < key; });
     std::int32_t any = -1;
-    for (auto it = first; it != byTime_.end() && it->day == fb.day && it->time == fb.time; ++it) {
+    for (auto it = first; it != byTime_.end() && it->day == dayOfYear && it->time == fb.time; ++it) {
         if (it->position == fb.s_idx) return it->position;
         if (any < 0) any = it->position;
     }

@@ -9,7 +9,8 @@
 // positions of the list as it was when built; build it again after the list changes.
 class ObservationSourceIndex {
 public:
-    explicit ObservationSourceIndex(const std::vector<source_struct>& sources);
+    // year: the project's, whose length tells a day moved on past the year's end.
+    explicit ObservationSourceIndex(const std::vector<source_struct>& sources, std::int32_t year = 0);
 
     // The position of the observation's shot, or -1 when the list holds none.
     // With source texts: the source of that line, point (both as shown, two decimals) and
@@ -35,4 +36,5 @@ private:
 
     std::vector<Entry> byPoint_;  // by line, point, index, then list position
     std::vector<Entry> byTime_;   // by day, time, then list position
+    std::int32_t yearLength_ = 366;
 };

@@ -228,12 +228,12 @@ bool UndatedPosition(const FB_struct& fb)
     return IsPositionObservation(fb) && fb.time == 0.0 && (fb.day == 0 || fb.day == 365 || fb.day == 366);
 }
 
-std::int32_t LatestDay(const std::vector<FB_struct>& observations)
+std::int32_t LatestDay(const std::vector<FB_struct>& observations, std::int32_t yearLength = 0)
 {
     std::int32_t maxDay = 0;
     for (const FB_struct& fb : observations)
         if (!UndatedPosition(fb))
-            maxDay = std::max(maxDay, fb.day);
+            maxDay = std::max(maxDay, DayOfYear(fb.day, yearLength));
     return maxDay;
 }
 
@@ -241,9 +241,12 @@ std::int32_t LatestDay(const std::vector<FB_struct>& observations)
 
 void DateObservationDays(std::vector<FB_struct>& observations, std::int32_t yearLength)
 {
-    const std::int32_t maxDay = LatestDay(observations);
+    // Stored days may hold an earlier sort's wrap: the wrap is that of the rows held now, gone
+    // where the rows of the year before went. As everywhere, a day past the year's length is
+    // the next year's (a year of 365 days reads day 366 as the next year's first).
+    const std::int32_t maxDay = LatestDay(observations, yearLength);
     for (FB_struct& fb : observations)
-        fb.day = DayAfterYearWrap(UndatedPosition(fb) ? 0 : fb.day, maxDay, yearLength);
+        fb.day = DayAfterYearWrap(UndatedPosition(fb) ? 0 : DayOfYear(fb.day, yearLength), maxDay, yearLength);
 }
 
 void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,

@@ -1506,7 +1506,8 @@ TEST_F(DBManagerTest, TheSpsOutputIsOutdatedByChangedResultsUntilWrittenAndOverR
 // then the project's year given another length: the result's day is that observation's new
 // day. Its own position (time 0, before a pick of the same day and time) is dated by the
 // year's length; a pick keeps its day; a day whose observation has gone follows the year-end
-// rule; a receiver never solved has none.
+// rule; a receiver never solved has none. Out of a leap year, its last day is the next year's
+// first, as a fresh read in that year dates it: the receiver's rows are then all of one day.
 struct ResultDayCase {
     const char* name;
     int first;
@@ -1557,14 +1558,143 @@ TEST_P(ResultDayOverAYearChange, IsTheDayItsObservationTakes)
     EXPECT_EQ(receivers[0].time, c.time);
 }
 
+// A point split at the year's end, its later index holding only rows of the new year: the
+// split's start is a moment of the point, dated again over the year's end from the rows of
+// every index of the point, as the split was made.
+TEST_F(DBManagerTest, ASplitsStartOverAYearChangeIsDatedFromItsPoint)
+{
+    for (const auto& [was, now] : {std::pair{2023, 2024}, std::pair{2024, 2023}}) {
+        SCOPED_TRACE(was);
+        const int before = was % 4 == 0 ? 366 : 365;
+        const int after = now % 4 == 0 ? 366 : 365;
+        parms.Start_Year = was;
+        {
+            DBManager m(parms);
+            for (const char* table : {"fb", "receiver", "position_dating"})
+                m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
+            receiver_struct first = MakeReceiver(1001, 2001, 1, 0);
+            first.fbs = {MakeFB(obsFile.id, before, 80000.0, 118.5), MakeFB(obsFile.id, before + 1, 600.0, 120.5)};
+            receiver_struct second = MakeReceiver(1001, 2001, 2, 0);
+            second.fbs = {MakeFB(obsFile.id, 1, 3600.0, 121.5), MakeFB(obsFile.id, 1, 7200.0, 125.5)};
+            second.split_day = before + 1;
+            second.split_time = 3600.0;
+            ASSERT_TRUE(m.WriteReceiverFull(first));
+            ASSERT_TRUE(m.WriteReceiverFull(second));
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(m.DateObservations(from, changed));
+        }
+        parms.Start_Year = now;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(m.ReadReceivers(receivers, false, false));
+        ASSERT_EQ(receivers.size(), 2u);
+        for (const receiver_struct& r : receivers)
+            EXPECT_EQ(r.split_day, r.sps_index == 2 ? after + 1 : -1) << r.sps_index;
+    }
+}
+
+// A solved receiver over the year's end, then the project's year given another length: out
+// of a leap year its last day reads as the next year's first, so that its rows' time order
+// (and the result taken in it) changes: it is to be solved again. Into a leap year, or where
+// the result's observation keeps a day, the order holds and so does its result.
+TEST_F(DBManagerTest, AYearChangeThatReordersAReceiversRowsSolvesItAgain)
+{
+    struct Case {
+        int was, now;
+        int resultDay;      // of the observation its day came from, from the year's last (-1:
+                            // a row of the day before it, which holds its day)
+        double resultTime;
+        bool newYearRow;    // a row after the year's end, else its last day's alone
+        bool solveAgain;
+    } cases[] = {{2024, 2023, 0, 80000.0, true, true},
+                 {2023, 2024, 0, 80000.0, true, false},
+                 {2024, 2023, 0, 80000.0, false, false},
+                 // its result's day stays, its rows' order does not
+                 {2024, 2023, -1, 50000.0, true, true},
+                 // its own position, which then holds no day
+                 {2024, 2023, 0, 0.0, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.was) + " " + std::to_string(c.resultTime));
+        const int length = c.was % 4 == 0 ? 366 : 365;
+        parms.Start_Year = c.was;
+        {
+            DBManager m(parms);
+            for (const char* table : {"fb", "receiver", "receiver_compute", "position_dating"})
+                m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
+            receiver_struct r = MakeReceiver(1001, 2001, 1, 0);
+            FB_struct east = MakeFB(obsFile.id, length, 0.0, 450000.0);
+            east.type = 'E';
+            FB_struct north = MakeFB(obsFile.id, length, 0.0, 6700000.0);
+            north.type = 'N';
+            r.fbs = {east, north, MakeFB(obsFile.id, length, 80000.0, 118.5),
+                     MakeFB(obsFile.id, c.newYearRow ? length + 1 : length, 600.0, 121.5)};
+            if (c.resultDay < 0)
+                r.fbs.push_back(MakeFB(obsFile.id, length - 1, 50000.0, 117.5));
+            r.status = ReceiverStatus::Solved;
+            r.solved = true;
+            r.day = length + c.resultDay;
+            r.time = c.resultTime;
+            ASSERT_TRUE(m.WriteReceiverFull(r));
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(m.DateObservations(from, changed));
+        }
+        parms.Start_Year = c.now;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+        EXPECT_EQ(std::count_if(changed.begin(), changed.end(), [](const ReceiverDays& d) { return d.solveAgain; }),
+                  c.solveAgain ? 1 : 0);
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(m.ReadReceivers(receivers, false, false));
+        ASSERT_EQ(receivers.size(), 1u);
+        EXPECT_EQ(receivers[0].solved, !c.solveAgain);
+    }
+}
+
+// A point shot again over the year's end, its row of the new year stored past the year's end
+// and naming the other shot: a read finds the shot of its day of the year and time.
+TEST_F(DBManagerTest, AReadFindsTheShotOfARowsDayOfTheYear)
+{
+    parms.Start_Year = 2023;
+    DBManager m(parms);
+    std::vector<source_struct> shots(2);
+    shots[0].linenum = 1001;
+    shots[0].num = 10;
+    shots[0].sps_index = 1;
+    shots[0].day = 300;
+    shots[0].time = 3600.0;
+    shots[1] = shots[0];
+    shots[1].day = 1;
+    receiver_struct r = MakeReceiver(1001, 2001, 1, 0);
+    FB_struct fb = MakeFB(obsFile.id, 366, 3600.0, 118.5);
+    SetSourceLineText(fb, 1001);
+    SetSourcePointText(fb, 10);
+    SetSourceIndexText(fb, 1);
+    fb.s_idx = 0;
+    r.fbs = {MakeFB(obsFile.id, 365, 80000.0, 120.5), fb};
+    ASSERT_TRUE(m.WriteReceiverFull(r));
+    m.SetSourceList(&shots);
+    r.fbs.clear();
+    ASSERT_TRUE(m.ReadReceiver(r, true, false));
+    const auto row = std::find_if(r.fbs.begin(), r.fbs.end(), [](const FB_struct& f) { return f.time == 3600.0; });
+    ASSERT_NE(row, r.fbs.end());
+    EXPECT_EQ(row->s_idx, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Years, ResultDayOverAYearChange,
                          ::testing::Values(ResultDayCase{"PositionIntoALeapYear", 2023, 2024, 0.0, 365, 366},
-                                           ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 365},
+                                           ResultDayCase{"PositionOutOfALeapYear", 2024, 2023, 0.0, 366, 0},
                                            ResultDayCase{"PickIntoALeapYear", 2023, 2024, 84700.0, 365, 365},
                                            ResultDayCase{"PickAfterTheEndIntoALeapYear", 2023, 2024, 3600.0, 366,
                                                          367},
                                            ResultDayCase{"PickAfterTheEndOutOfALeapYear", 2024, 2023, 3600.0, 367,
-                                                         366},
+                                                         1},
                                            ResultDayCase{"ItsObservationGone", 2023, 2024, 7200.0, 366, 367},
                                            ResultDayCase{"NeverSolved", 2023, 2024, 0.0, 0, 0, true}),
                          [](const ::testing::TestParamInfo<ResultDayCase>& info) { return info.param.name; });

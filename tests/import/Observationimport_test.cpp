@@ -171,12 +171,19 @@ protected:
 
 // A survey across the year end (days 364 and 365, then 1 and 2), run with one year, then
 // with a year of another length, resumed with the list held or the project opened again:
-// the rows and the receivers' own days are those a fresh run of the new year gives.
+// the rows and the receivers' own days are those a fresh run of the new year gives, and the
+// list solves again what the database does. Out of a leap year its last day (366) reads as
+// the next year's first, which reorders the rows: the receiver is solved again; and back in
+// the leap year, the file tells its day 366 from the next year's first again, also where a
+// run that dated the rows stopped before it read the file.
 struct YearCase {
     const char* name;
     int first;
     int second;
     bool reopen;
+    int lastDay = 365;  // of the shots before the year end
+    int back = 0;       // a third year, changed to after the second's run; 0: none
+    bool stopped = false;  // a run dated the rows for the third and stopped before its read
 };
 
 void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
@@ -187,7 +194,7 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
 {
     const YearCase& c = GetParam();
     // 101 ends after the year end; 102 lies in the new year only.
-    const Shots shots = {{364, "230000"}, {365, "220000"}, {1, "010000"}, {2, "020000"}, {1, "030000"},
+    const Shots shots = {{c.lastDay - 1, "230000"}, {c.lastDay, "220000"}, {1, "010000"}, {2, "020000"}, {1, "030000"},
                          {1, "040000"},   {2, "050000"}};
     WriteShots(shots);
     Write("a.txt", Pick(shots, 1, 101, 100.5) + Pick(shots, 2, 101, 101.5) + Pick(shots, 3, 101, 102.5) +
@@ -199,13 +206,33 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     Run();
     ASSERT_FALSE(OutputOutdated());
 
-    parms.Start_Year = c.second;
-    if (c.reopen)
-        Reopen();
-    ASSERT_TRUE(Import());
-    // 101's day, written in SPS files, is the second of the new year's.
-    EXPECT_TRUE(OutputOutdated());
-    Run();
+    for (const int year : {c.second, c.back}) {
+        if (year == 0)
+            continue;
+        SCOPED_TRACE(year);
+        parms.Start_Year = year;
+        if (c.stopped && year == c.back) {
+            DBManager stopped(parms);
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(stopped.DateObservations(from, changed));
+            Reopen();
+        }
+        if (c.reopen)
+            Reopen();
+        ASSERT_TRUE(Import());
+        {
+            std::vector<receiver_struct> stored;
+            ASSERT_TRUE(DBManager(parms).ReadReceivers(stored, false, false));
+            for (const receiver_struct& r : stored)
+                for (const receiver_struct& listed : state.Transponders)
+                    if (listed.num == r.num)
+                        EXPECT_EQ(listed.compute.solve, r.compute.solve) << r.num;
+        }
+        // 101's day, written in SPS files, is the second of the new year's.
+        EXPECT_TRUE(OutputOutdated());
+        Run();
+    }
     const std::vector<std::string> resumed = Stored();
     const std::vector<std::string> listed = Listed();
 
@@ -214,7 +241,7 @@ TEST_P(YearChange, GivesTheStoredDaysThoseAFreshRunOfTheNewYearGives)
     Run();
     EXPECT_EQ(resumed, Stored());
     EXPECT_EQ(listed, Listed());
-    const int newYearLength = c.second % 4 == 0 ? 366 : 365;
+    const int newYearLength = parms.Start_Year % 4 == 0 ? 366 : 365;
     for (const std::string& row : {"fb 101.0 T " + std::to_string(2 + newYearLength) + " 7200.0 103.5 ",
                                    std::string("fb 102.0 T 2 18000.0 202.5 ")})
         EXPECT_NE(std::find(resumed.begin(), resumed.end(), row), resumed.end()) << row;
@@ -224,7 +251,16 @@ INSTANTIATE_TEST_SUITE_P(Years, YearChange,
                          ::testing::Values(YearCase{"IntoALeapYear", 2023, 2024, false},
                                            YearCase{"OutOfALeapYear", 2024, 2023, false},
                                            YearCase{"IntoALeapYearOpenedAgain", 2023, 2024, true},
-                                           YearCase{"OutOfALeapYearOpenedAgain", 2024, 2023, true}),
+                                           YearCase{"OutOfALeapYearOpenedAgain", 2024, 2023, true},
+                                           YearCase{"OutOfALeapYearFromItsLastDay", 2024, 2023, false, 366},
+                                           YearCase{"OutOfALeapYearFromItsLastDayOpenedAgain", 2024, 2023, true,
+                                                    366},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBack", 2024, 2023, false, 366,
+                                                    2024},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBackOpenedAgain", 2024, 2023,
+                                                    true, 366, 2024},
+                                           YearCase{"OutOfALeapYearFromItsLastDayAndBackAfterARunStopped", 2024, 2023,
+                                                    true, 366, 2024, true}),
                          [](const ::testing::TestParamInfo<YearCase>& info) { return info.param.name; });
 
 // The first data file: six picks of 101 and of 102; 101's values moved on by shift, and one

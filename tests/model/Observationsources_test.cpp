@@ -149,6 +149,33 @@ TEST_F(ObservationSources, AmongEqualKeysTheNamedShotIsKept)
     EXPECT_EQ(fbs[0].s_idx, 1);
 }
 
+// A re-shot point over the year's end: the row a read stored past the year's end (its day
+// moved on by the year's length), or a leap year's last day read in a year of 365 days as
+// the next year's first, finds its shot by day and time, though the row names the other.
+TEST(ObservationSourcesOverTheYearsEnd, ARowsDayOfTheYearFindsItsShot)
+{
+    const struct Case {
+        int year;
+        int shotDay, rowDay;
+    } cases[] = {{2023, 1, 366}, {2024, 1, 367}, {2023, 2, 367}, {2023, 366, 1}, {2024, 366, 366}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + " " + std::to_string(c.rowDay));
+        const std::vector<source_struct> shots = {Shot(1, 1001, 10, 1, 300, 3600), Shot(2, 1001, 10, 1, c.shotDay, 3600)};
+        FB_struct fb = MatchedTo(shots, 0);
+        fb.day = c.rowDay;
+        for (const bool byTime : {false, true}) {
+            if (byTime) {
+                fb.s_line_name.clear();
+                fb.s_id_name.clear();
+                fb.s_index_name.clear();
+            }
+            std::vector<FB_struct> fbs = {fb};
+            ResolveObservationSources(fbs, ObservationSourceIndex(shots, c.year));
+            EXPECT_EQ(IdOf(shots, fbs[0].s_idx), 2) << byTime;
+        }
+    }
+}
+
 TEST(ObservationSourceRemap, PositionsFollowThePermutation)
 {
     receiver_struct r;

@@ -185,6 +185,29 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
         EXPECT_EQ(obs[4].idx, 4);
     }
 
+    // Days stored by an earlier sort are sorted as the file's days are: the wrap follows the
+    // rows held now, and goes with the rows of the year before.
+    const struct Stored {
+        int year;
+        std::vector<int> days;      // as stored, the position observations' first
+        std::vector<int> expected;  // as a sort of the file's days gives them
+    } stored[] = {
+        {2024, {366, 366, 367, 367}, {0, 0, 1, 1}},          // the year before's rows went
+        {2023, {365, 365, 366, 367}, {0, 0, 1, 2}},
+        {2024, {366, 366, 365, 367}, {366, 366, 365, 367}},  // still over the year's end
+        {2024, {366, 366, 365, 1}, {366, 366, 365, 367}},    // a row of the new year came
+        {2023, {0, 0, 340, 367}, {365, 365, 340, 367}},
+    };
+    for (const Stored& c : stored) {
+        std::vector<FB_struct> rows = {Observation('E', c.days[0], 0), Observation('N', c.days[1], 0),
+                                       Observation('T', c.days[2], 10), Observation('T', c.days[3], 20)};
+        SortObservationsByTime(rows, c.year);
+        std::vector<int> days;
+        for (const FB_struct& fb : rows)
+            days.push_back(fb.day);
+        EXPECT_EQ(days, c.expected) << c.year << " " << c.days[2] << " " << c.days[3];
+    }
+
     // Same day: time decides.
     std::vector<FB_struct> sameDay = {Observation('E', 0, 0), Observation('N', 0, 0),
                                       Observation('T', 3, 50), Observation('T', 3, 10)};

@@ -1392,6 +1392,73 @@ std::size_t FirstObservationOfTheNewYear(const run_report_struct& report, std::i
     return first;
 }
 
+// Each stored row's day and its receiver's day and time ("line point index type time" ->
+// days), as the project stores them.
+std::map<std::string, std::string> StoredDays(const run_report_struct& report)
+{
+    std::map<std::string, std::string> days;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DBManager::DatabasePath(report.parms).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    QueryRows(db,
+              "select r.linenum, r.num, r.sps_index, fb.type, fb.time, fb.day, r.day, r.time from fb join receiver r "
+              "on r.id = fb.receiver_id",
+              [&](sqlite3_stmt* s) {
+                  std::string& text = days[ColumnText(s, 0) + " " + ColumnText(s, 1) + " " + ColumnText(s, 2) + " " +
+                                           ColumnText(s, 3) + " " + ColumnText(s, 4)];
+                  text += (text.empty() ? "" : ", ") + ColumnText(s, 5) + " of " + ColumnText(s, 6) + " " +
+                          ColumnText(s, 7);
+              });
+    sqlite3_close(db);
+    return days;
+}
+
+// A point over the year's end whose rows of the year before leave its file for a run, then
+// come back: each resume stores the days a fresh run of the same files stores (its rows of
+// the new year no longer moved on past the year's end while they are its only rows).
+TEST(RereadYear, ThePointsRowsOfTheYearBeforeGoneAndBackTakeTheirFreshDays)
+{
+    for (const int year : {2023, 2024}) {
+        SCOPED_TRACE(year);
+        const int length = year == 2024 ? 366 : 365;
+        survey_spec_struct spec;
+        spec.name = "YearGone";
+        spec.receiverLines = 2;
+        spec.receiversPerLine = 4;
+        spec.observationsPerReceiver = 24;
+        spec.yearLength = length;
+        spec.startDay = length;
+        spec.startSecond = 86400 - 3300;
+        TestSupport::TempDir dir;
+        Project p;
+        p.written = WriteSurveyProject(Survey(spec), dir.Path() / "project");
+        SurveyFiles::EditProject(p.written.projectFile, [&](tessor_parms_struct& parms) { parms.Start_Year = year; });
+        run_options_struct options;
+        options.workFolder = dir.Path() / "work";
+        const run_report_struct first = RunProject(p.written.projectFile, options);
+        ASSERT_TRUE(first.ok) << first.error;
+        const std::size_t newYear = FirstObservationOfTheNewYear(first, length);
+        ASSERT_GT(newYear, 1u);
+        const auto resumedEqualsFresh = [&](const char* step) {
+            SCOPED_TRACE(step);
+            run_options_struct resume = options;
+            resume.resume = true;
+            const run_report_struct resumed = RunProject(p.written.projectFile, resume);
+            ASSERT_TRUE(resumed.ok) << resumed.error;
+            run_options_struct again = options;
+            again.workFolder = dir.Path() / ("fresh" + std::string(step));
+            const run_report_struct fresh = RunProject(p.written.projectFile, again);
+            ASSERT_TRUE(fresh.ok) << fresh.error;
+            EXPECT_EQ(StateOf(resumed, options.workFolder), StateOf(fresh, again.workFolder));
+            EXPECT_EQ(StoredDays(resumed), StoredDays(fresh));
+        };
+        RecordsOfTheSplitPointTakenOut(p, 1, static_cast<int>(newYear) - 1);
+        resumedEqualsFresh("gone");
+        MarkedRecordsPutBack(p);
+        resumedEqualsFresh("back");
+    }
+}
+
 // The person's split of a point after the year's end; the split's
 // later index loses its rows for a run, the project's year changes to one of another length
 // while they are gone, and they come back: the split is made again where a fresh run of the

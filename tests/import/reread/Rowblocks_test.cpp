@@ -136,6 +136,25 @@ TEST_F(RowBlocks, AsWrittenBothAreKept)
     EXPECT_EQ(Trusted(), (Ranges{{blocks[0].firstId, blocks[0].lastId}, {blocks[1].firstId, blocks[1].lastId}}));
 }
 
+// The blocks describe their rows as read in the year they were read in: a dating with the
+// same year's length keeps them, a change of the length (the rows' days dated again, a day
+// of the year read otherwise) drops them, and the rows are compared.
+TEST_F(RowBlocks, AChangeOfTheYearsLengthDropsThem)
+{
+    const auto date = [&](int year) {
+        parms.Start_Year = year;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        EXPECT_TRUE(m.DateObservations(from, changed));
+    };
+    date(2023);
+    date(2023);
+    EXPECT_EQ(Trusted().size(), 2u);
+    date(2024);
+    EXPECT_TRUE(Trusted().empty());
+}
+
 // A block whose rows changed since it was written, as a repair made by hand leaves them, is
 // read to be compared; the others stay kept.
 TEST_F(RowBlocks, OneWhoseRowsNoLongerHoldWhatItCountedIsCompared)
