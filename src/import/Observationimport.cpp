@@ -50,7 +50,7 @@ public:
                           std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : rows_(manager, transponders, std::move(before), step, std::move(progress)), reread_(rows_, yearLength),
           manager_(manager), transponders_(transponders), list_(rows_.Merge()), step_(rows_.Step()),
-          blocks_(manager, yearLength)
+          blocks_(manager, yearLength), splitsHeld_(Reread::HoldsSplits(manager))
     {
     }
 
@@ -142,7 +142,9 @@ public:
     void DropUnstoredRecords() { reread_.DropUnstoredRecords(); }
 
 private:
-    static bool ReadBefore(const file_attributes_struct& file) { return file.status != FileStatusNew; }
+    // A new file of a project the person split is compared too: its rows of a split point go
+    // by the split's time, and a kept split takes its rows back, as in a file read before.
+    bool ReadBefore(const file_attributes_struct& file) const { return file.status != FileStatusNew || splitsHeld_; }
 
     // The file's first step: its row marked as not read, and the last rows stored before it.
     bool BeginFile(const file_attributes_struct& file)
@@ -316,6 +318,7 @@ private:
     bool failed_ = false;
     std::size_t filesStored_ = 0;
     Reread::BlockRecorder blocks_;  // the digests of the new file's rows stored so far
+    const bool splitsHeld_;         // the project holds a person's split
 
     // A new file being read.
     bool started_ = false;               // its first step is stored

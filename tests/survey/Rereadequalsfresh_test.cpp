@@ -290,6 +290,48 @@ void SplitsLaterIndexMovedToTheOtherFile(Project& p)
     TakenOutRecordsPutIntoTheOtherFile(p);
 }
 
+// The person's split of 1001/2003 at the time of the 13th record of the point in the first
+// data file, whatever other files give the point before it.
+void PersonsSplitAtTheThirteenthRecordsTime(const tessor_parms_struct& parms)
+{
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms), "2003", SplitRecord));
+    ASSERT_GE(f.size(), 9u);
+    const int day = std::stoi(f[0]);
+    const double time = std::stoi(f[1].substr(0, 2)) * 3600.0 + std::stoi(f[1].substr(3, 2)) * 60.0 +
+                        std::stoi(f[1].substr(6, 2));
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    std::size_t before = 0;
+    for (receiver_struct& r : receivers)
+        if (r.linenum == 1001 && r.num == 2003) {
+            ASSERT_TRUE(ReadReceiverObservations(r, db));
+            before += static_cast<std::size_t>(std::count_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
+                return !IsPositionObservation(fb) && std::make_pair(fb.day, fb.time) < std::make_pair(day, time);
+            }));
+        }
+    SurveyFiles::PersonsSplit(parms, 1001, 2003, before + 1);
+}
+
+// A data file new to the project, listed last, that copies every third record of 1001/2003,
+// on both sides of the person's split.
+void SplitPointsRecordsCopiedIntoANewFile(Project& p)
+{
+    std::string copied;
+    int seen = 0;
+    std::istringstream in(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(in, line);)
+        if (OfPoint(line, "2003") && seen++ % 3 == 0)
+            copied += line + "\n";
+    ASSERT_FALSE(copied.empty());
+    const fs::path added = p.DataFile(0).parent_path() / "Reread_extra.txt";
+    WriteFile(added, copied);
+    p.EditDataFileList([&](tessor_parms_struct& parms) {
+        parms.Fb_Files.push_back(added.filename().string());
+        parms.Fb_Indexes.push_back(parms.Fb_Indexes.back());
+    });
+}
+
 // The record whose observation the person rejects (the 5th of 1001/2002) also at the end of
 // the second data file: two copies, one a file.
 void RecordInBothFiles(Project& p)
@@ -1138,6 +1180,8 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FileIndexesEarlyRecordsOfAPointThePersonSplit", {}, {}, EarlyRecordsRedeployed, {}, PersonsSplit},
         RereadCase{"APointThePersonSplitGetsARecordFromAFileThatNeverGaveIt", {}, {},
                    SplitPointsLastRecordMovedToTheOtherFile, {}, PersonsSplit},
+        RereadCase{"APointThePersonSplitGetsRecordsFromANewFile", {}, {}, SplitPointsRecordsCopiedIntoANewFile, {},
+                   PersonsSplitAtTheThirteenthRecordsTime},
         RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
                    {Round{{}, PointGivenBack}}, PersonsSplit},
         RereadCase{"TheRecordsOfAPersonsRejectAndSplitGoneForARunThenBack", {}, {}, MarkedRecordsTakenOut,
