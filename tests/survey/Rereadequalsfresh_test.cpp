@@ -266,7 +266,8 @@ void SplitsFirstIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTake
 
 // The records taken out of the first data file put at the end of the second, which never gave
 // the point.
-void TakenOutRecordsPutIntoTheOtherFile(Project& p)
+// The records taken out of the first data file, those it no longer holds beside it.
+std::string TakenOutRecords(Project& p)
 {
     const fs::path whole = p.DataFile(0).string() + ".whole";
     std::set<std::string> left;
@@ -278,8 +279,32 @@ void TakenOutRecordsPutIntoTheOtherFile(Project& p)
     for (std::string line; std::getline(before, line);)
         if (!left.count(line))
             moved += line + "\n";
-    ASSERT_FALSE(moved.empty());
     fs::remove(whole);
+    return moved;
+}
+
+// A data file new to the project, listed last, that holds these records.
+void NewDataFile(Project& p, const std::string& records)
+{
+    const fs::path added = p.DataFile(0).parent_path() / "Reread_extra.txt";
+    WriteFile(added, records);
+    p.EditDataFileList([&](tessor_parms_struct& parms) {
+        parms.Fb_Files.push_back(added.filename().string());
+        parms.Fb_Indexes.push_back(parms.Fb_Indexes.back());
+    });
+}
+
+void TakenOutRecordsPutIntoANewFile(Project& p)
+{
+    const std::string moved = TakenOutRecords(p);
+    ASSERT_FALSE(moved.empty());
+    NewDataFile(p, moved);
+}
+
+void TakenOutRecordsPutIntoTheOtherFile(Project& p)
+{
+    const std::string moved = TakenOutRecords(p);
+    ASSERT_FALSE(moved.empty());
     const auto time = fs::last_write_time(p.DataFile(1));
     WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + moved);
     fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
@@ -324,12 +349,7 @@ void SplitPointsRecordsCopiedIntoANewFile(Project& p)
         if (OfPoint(line, "2003") && seen++ % 3 == 0)
             copied += line + "\n";
     ASSERT_FALSE(copied.empty());
-    const fs::path added = p.DataFile(0).parent_path() / "Reread_extra.txt";
-    WriteFile(added, copied);
-    p.EditDataFileList([&](tessor_parms_struct& parms) {
-        parms.Fb_Files.push_back(added.filename().string());
-        parms.Fb_Indexes.push_back(parms.Fb_Indexes.back());
-    });
+    NewDataFile(p, copied);
 }
 
 // The record whose observation the person rejects (the 5th of 1001/2002) also at the end of
@@ -1207,6 +1227,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The later index's rows come back in another file, in the same run or a later one.
         RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
                    PersonsSplit},
+        RereadCase{"ASplitsLaterIndexGoneForARunThenBackInANewFile", {}, {}, SplitsLaterIndexTakenOut,
+                   {Round{{}, TakenOutRecordsPutIntoANewFile}}, PersonsSplit},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInTheOtherFile", {}, {}, SplitsLaterIndexTakenOut,
                    {Round{{}, TakenOutRecordsPutIntoTheOtherFile}}, PersonsSplit},
         // Both files give one record, the person rejects the second file's copy: while that
