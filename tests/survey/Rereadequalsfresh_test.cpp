@@ -315,11 +315,11 @@ void SplitsLaterIndexMovedToTheOtherFile(Project& p)
     TakenOutRecordsPutIntoTheOtherFile(p);
 }
 
-// The person's split of 1001/2003 at the time of the 13th record of the point in the first
+// The person's split of 1001/2003 at the time of the k-th record of the point in the first
 // data file, whatever other files give the point before it.
-void PersonsSplitAtTheThirteenthRecordsTime(const tessor_parms_struct& parms)
+void PersonsSplitAtTheRecordsTime(const tessor_parms_struct& parms, int k)
 {
-    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms), "2003", SplitRecord));
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms), "2003", k));
     ASSERT_GE(f.size(), 9u);
     const int day = std::stoi(f[0]);
     const double time = std::stoi(f[1].substr(0, 2)) * 3600.0 + std::stoi(f[1].substr(3, 2)) * 60.0 +
@@ -337,6 +337,11 @@ void PersonsSplitAtTheThirteenthRecordsTime(const tessor_parms_struct& parms)
         }
     SurveyFiles::PersonsSplit(parms, 1001, 2003, before + 1);
 }
+void PersonsSplitAtTheThirteenthRecordsTime(const tessor_parms_struct& parms)
+{
+    PersonsSplitAtTheRecordsTime(parms, SplitRecord);
+}
+void PersonsSplitAtTheSixthRecordsTime(const tessor_parms_struct& parms) { PersonsSplitAtTheRecordsTime(parms, 6); }
 
 // A data file new to the project, listed last, that copies every third record of 1001/2003,
 // on both sides of the person's split.
@@ -1202,6 +1207,8 @@ INSTANTIATE_TEST_SUITE_P(
                    SplitPointsLastRecordMovedToTheOtherFile, {}, PersonsSplit},
         RereadCase{"APointThePersonSplitGetsRecordsFromANewFile", {}, {}, SplitPointsRecordsCopiedIntoANewFile, {},
                    PersonsSplitAtTheThirteenthRecordsTime},
+        RereadCase{"APointThePersonSplitGetsRecordsFromANewFileInMultiObservationFiles", AsMultiObservationFiles, {},
+                   SplitPointsRecordsCopiedIntoANewFile, {}, PersonsSplitAtTheSixthRecordsTime},
         RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
                    {Round{{}, PointGivenBack}}, PersonsSplit},
         RereadCase{"TheRecordsOfAPersonsRejectAndSplitGoneForARunThenBack", {}, {}, MarkedRecordsTakenOut,
@@ -1227,6 +1234,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The later index's rows come back in another file, in the same run or a later one.
         RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
                    PersonsSplit},
+        RereadCase{"ASplitsFirstIndexGoneWhileANewFileGivesItsLaterIndexRecordsThenBack", {}, {},
+                   SplitsFirstIndexTakenOut,
+                   {Round{{}, SplitPointsRecordsCopiedIntoANewFile}, Round{{}, MarkedRecordsPutBack}},
+                   PersonsSplitAtTheThirteenthRecordsTime},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInANewFile", {}, {}, SplitsLaterIndexTakenOut,
                    {Round{{}, TakenOutRecordsPutIntoANewFile}}, PersonsSplit},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInTheOtherFile", {}, {}, SplitsLaterIndexTakenOut,

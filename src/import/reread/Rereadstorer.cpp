@@ -139,10 +139,11 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                     pointIndexes.insert(r.sps_index);
                     if (const auto found = held.find(r.id); found != held.end())
                         holders.push_back({i, found->second, {}, r.sps_index, kept[r.id], SplitStartOf(r)});
-                    else if (pointMembers.size() > 1 && r.id > 0)
+                    else if ((pointMembers.size() > 1 || SplitStartOf(r)) && r.id > 0)
                         // A receiver of a point the person split holds rows of other files
                         // only: a row of this file still goes by the split's time, as in a
-                        // fresh read with the split made again.
+                        // fresh read with the split made again; so too where the split's
+                        // index is all the point holds (the index before it lost its rows).
                         ok = ok && AddOtherFilesHolder(i, holders);
                 }
                 // A split's index that an earlier file of this import left without rows still
