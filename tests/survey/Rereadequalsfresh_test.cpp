@@ -786,6 +786,16 @@ void ReceiverRecordRemoved(Project& p)
                                                         line.find("1001") != std::string::npos); });
 }
 
+// Line 1001 left with its last point in the receiver file: no preplot fits the others (one
+// point makes no line), and they are solved from where the data files put them.
+void ReceiverRecordsBeforeTheLastPointRemoved(Project& p)
+{
+    EditLines(p.written.receiverFile, [](std::string& line) {
+        return !(line.size() > 20 && line[0] == 'R' && line.find("1001") != std::string::npos &&
+                 line.find("2004") == std::string::npos);
+    });
+}
+
 fs::path Aside(const fs::path& file) { return fs::path(file.string() + ".aside"); }
 
 void LastFileOffFirstMissing(Project& p)
@@ -1124,6 +1134,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, {}, false, "", FailedReceiverHoldsNothingOfItsEarlierSolution}}},
         RereadCase{"HandedOverThenFirstFileTakenOff", SharedReceiver, {}, FirstDataFileTakenOff, {}},
         RereadCase{"ReceiverRecordRemoved", {}, {}, ReceiverRecordRemoved, {}},
+        RereadCase{"ReceiverRecordOfAPointThePersonSplitRemoved", {}, {}, ReceiverRecordsBeforeTheLastPointRemoved, {},
+                   PersonsSplit},
         RereadCase{"FileTakenOffWhileAnotherIsMissing", {}, {}, LastFileOffFirstMissing,
                    {Round{{}, FirstFileBack, true, "not found"}}},
         RereadCase{"FullDiskDuringTheFirstImport", {}, FullDisk, {}, {Round{}}},
