@@ -21,6 +21,7 @@
 #include "import/Statustextkeeper.h"
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
+#include "import/reread/Keptconstraints.h"
 #include "import/reread/Keptmarks.h"
 #include "import/reread/Keptsplits.h"
 #include "import/reread/Rereadstorer.h"
@@ -405,6 +406,8 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
         written = StoreSourcesUsed(manager, sources, usedBefore);
         // A person's mark whose row went in an earlier file or import, on the row come back.
         written = written && Reread::GiveKeptMarks(manager, transponders, yearLength);
+        // A person's constraint of a receiver that went, on its receiver back.
+        written = written && Reread::GiveKeptConstraints(manager, transponders);
         // The receiver rows as the whole import left them: those that got their first rows,
         // and those whose rows changed (to be solved again), not the others.
         for (receiver_struct& r : transponders) {

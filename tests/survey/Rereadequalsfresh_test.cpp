@@ -391,6 +391,30 @@ void SecondFilesRejectedRecordMovedToTheFirst(Project& p)
 }
 void PersonsRejectInTheSecondFile(const tessor_parms_struct& parms) { ASSERT_EQ(RejectsOfTheRecord(parms, "", 1), 1); }
 
+// The person's constraint of every index of a point to its preplot position.
+void PersonsConstraint(const tessor_parms_struct& parms, double line, double point)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, false));
+    int constrained = 0;
+    for (receiver_struct& r : receivers)
+        if (r.linenum == line && r.num == point) {
+            r.compute.constrained = true;
+            r.compute.solve = true;
+            ASSERT_TRUE(db.WriteReceiver(r, false, false));
+            ++constrained;
+        }
+    ASSERT_GT(constrained, 0);
+}
+void PersonsConstraintOf2003(const tessor_parms_struct& parms) { PersonsConstraint(parms, 1001, 2003); }
+void PersonsConstraintOfTheLastFilesPoint(const tessor_parms_struct& parms) { PersonsConstraint(parms, 1002, 2003); }
+void PersonsSplitOfTheLastFilesPoint(const tessor_parms_struct& parms)
+{
+    SurveyFiles::PersonsSplit(parms, 1002, 2003, SplitRecord);
+}
+void EveryRecordOf2003TakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30); }
+
 // The split that made an index is no longer kept once the index is made again.
 void NoSplitKept(const run_report_struct& report)
 {
@@ -1250,6 +1274,14 @@ INSTANTIATE_TEST_SUITE_P(
                    SplitsFirstIndexTakenOut,
                    {Round{{}, SplitPointsRecordsCopiedIntoANewFile}, Round{{}, MarkedRecordsPutBack}},
                    PersonsSplitAtTheThirteenthRecordsTime},
+        // The person's constraint and split outlive their receivers while these have no row:
+        // gone from the file, or the file off the list; back, they are constrained and split again.
+        RereadCase{"AConstrainedReceiversRecordsGoneForARunThenBack", {}, {}, EveryRecordOf2003TakenOut,
+                   {Round{{}, MarkedRecordsPutBack}}, PersonsConstraintOf2003},
+        RereadCase{"AConstrainedReceiversFileTakenOffThenListedAgain", {}, {}, LastDataFileOff,
+                   {Round{{}, LastDataFileBack}}, PersonsConstraintOfTheLastFilesPoint},
+        RereadCase{"ASplitPointsFileTakenOffThenListedAgain", {}, {}, LastDataFileOff,
+                   {Round{{}, LastDataFileBack}}, PersonsSplitOfTheLastFilesPoint},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInANewFile", {}, {}, SplitsLaterIndexTakenOut,
                    {Round{{}, TakenOutRecordsPutIntoANewFile}}, PersonsSplit},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInTheOtherFile", {}, {}, SplitsLaterIndexTakenOut,

@@ -62,8 +62,9 @@ bool KeepSplits(DBManager& manager, std::span<const std::int32_t> receiverIds)
 
 bool HoldsSplits(DBManager& manager)
 {
+    // Without a database nothing is stored, or split.
     if (!manager.IsOpen())
-        return true;
+        return false;
     try {
         DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
         return connection.ExecuteScalar("select exists (select 1 from receiver where split_day >= 0)") != 0 ||
