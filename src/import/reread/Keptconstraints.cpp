@@ -5,7 +5,6 @@
 
 #include "framework/db/Sqlitewrapper.h"
 #include "import/Fbfiles.h"
-#include "import/Inputfiles.h"
 
 namespace Reread {
 
@@ -85,7 +84,6 @@ bool GiveKeptConstraints(DBManager& manager, std::vector<receiver_struct>& trans
             if (found == kept.end())
                 continue;
             r.compute.constrained = true;
-            MarkForSolving(r);
             connection.Query(std::string("delete from ") + Table + " where id = ?",
                              DB::SQLiteFilter("", {found->second}));
         }

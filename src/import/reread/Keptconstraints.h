@@ -15,8 +15,8 @@ namespace Reread {
 // before at the same point and index gives way. In the caller's transaction.
 bool KeepConstraints(DBManager& manager, std::span<const std::int32_t> receiverIds);
 
-// The list's receivers take the constraints kept for their point and index, and are solved
-// again; those given are no longer kept. Only a receiver whose rows came back holds the key of
+// The list's receivers take the constraints kept for their point and index; those given are
+// no longer kept. Only a receiver whose rows came back, new and so unsolved, holds the key of
 // one (a kept one's receiver went). In the caller's transaction, before the receivers the
 // import stored are written.
 bool GiveKeptConstraints(DBManager& manager, std::vector<receiver_struct>& transponders);
