@@ -830,8 +830,9 @@ run_report_struct Check::Resume(bool rmd)
         result_.edits.back() += note;
     // A failure stays told while its cause stays; a run that fails leaves the output of the
     // last run that worked as it was.
-    const bool fault = sourceFault_ || std::any_of(data_.begin(), data_.end(), [](const data_file_struct& f) {
-                           return f.listed && f.broken;
+    // A record broken in a file's header lines, which the reading settings skip, is no fault.
+    const bool fault = sourceFault_ || std::any_of(data_.begin(), data_.end(), [&](const data_file_struct& f) {
+                           return f.listed && f.broken && !(f.brokenRecord && *f.brokenRecord == 0 && skipLines_ != 0);
                        });
     if (fault && resumed.ok && result_.difference.empty())
         result_.difference = "a resume with a fault in its files exited 0 (after edit " +
