@@ -46,12 +46,14 @@ INSTANTIATE_TEST_SUITE_P(PersonsEditsOutliveTheirRows, ResumeCheckSeeds,
                          ::testing::Values(457u, 940u, 1963u, 554u, 1006u));
 
 // Thirty edits before the mend: among them a value emptied in a data file's first record
-// while the reading settings skip it as a header, which a run reads past as a fresh run does.
+// while the reading settings skip it as a header, which a run reads past as a fresh run does
+// (single-observation delimited, SPS 2.1); records moved between files while the header is
+// skipped, each file left with a record past it (multi-observation delimited, SPS 2.1).
 TEST(ResumeCheckLongSeeds, AResumeAfterThirtyRandomEditsGivesWhatAFreshRunGives)
 {
     ResumeCheck::check_options_struct options;
     options.edits = 30;
-    for (const std::uint64_t seed : {19u}) {
+    for (const std::uint64_t seed : {19u, 200u}) {
         TestSupport::TempDir dir;
         const ResumeCheck::seed_result_struct result = ResumeCheck::CheckSeed(seed, dir.Path() / "seed", options);
         EXPECT_TRUE(result.same) << ResumeCheck::Describe(result);
