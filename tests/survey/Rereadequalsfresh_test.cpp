@@ -315,6 +315,21 @@ void SplitsLaterIndexMovedToTheOtherFile(Project& p)
     TakenOutRecordsPutIntoTheOtherFile(p);
 }
 
+// Every record of 1001/2003 moved from the first data file to a new one: the index the split
+// began from keeps only the point's position observations meanwhile.
+void SplitPointsRecordsMovedToANewFile(Project& p)
+{
+    RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30);
+    TakenOutRecordsPutIntoANewFile(p);
+}
+
+// The same moved to the end of the second data file, which never gave the point.
+void SplitPointsRecordsMovedToTheOtherFile(Project& p)
+{
+    RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30);
+    TakenOutRecordsPutIntoTheOtherFile(p);
+}
+
 // The person's split of 1001/2003 at the time of the k-th record of the point in the first
 // data file, whatever other files give the point before it.
 void PersonsSplitAtTheRecordsTime(const tessor_parms_struct& parms, int k)
@@ -1269,6 +1284,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}, SplitsFirstIndexOfTheSixthTakenOut, {Round{{}, MarkedRecordsPutBack}}, PersonsSplitAtTheSixth},
         // The later index's rows come back in another file, in the same run or a later one.
         RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
+                   PersonsSplit},
+        RereadCase{"APointThePersonSplitMovedWholeToANewFile", {}, {}, SplitPointsRecordsMovedToANewFile, {},
+                   PersonsSplit},
+        RereadCase{"APointThePersonSplitMovedWholeToTheOtherFile", {}, {}, SplitPointsRecordsMovedToTheOtherFile, {},
                    PersonsSplit},
         RereadCase{"ASplitsFirstIndexGoneWhileANewFileGivesItsLaterIndexRecordsThenBack", {}, {},
                    SplitsFirstIndexTakenOut,

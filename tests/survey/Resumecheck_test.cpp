@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(FailingReceivers, ResumeCheckSeeds, ::testing::Values(4
 // file added later (multi-observation delimited, SPS 1.0; multi-observation fixed-width, SPS
 // 2.1, its first index gone meanwhile); a constrained receiver whose rows leave and come back
 // (single-observation delimited, SPS 1.0), or whose file is taken off the list and listed
-// again (single-observation fixed-width, SPS 1.0, runs with --rmd; delimited, SPS 2.1).
+// again (single-observation fixed-width, SPS 1.0, runs with --rmd; delimited, SPS 2.1); a
+// split point's records moved to a new file, all of its first index's among them, whose
+// position observations stay with that index (multi-observation fixed-width, SPS 2.1).
 INSTANTIATE_TEST_SUITE_P(PersonsEditsOutliveTheirRows, ResumeCheckSeeds,
-                         ::testing::Values(457u, 940u, 1963u, 554u, 1006u));
+                         ::testing::Values(457u, 940u, 1963u, 554u, 1006u, 1657u));
 
 // Thirty edits before the mend: among them a value emptied in a data file's first record
 // while the reading settings skip it as a header, which a run reads past as a fresh run does

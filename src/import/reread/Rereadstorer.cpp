@@ -151,6 +151,10 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                 std::set<std::int32_t> pointFileIndexes;
                 for (const Holder& h : holders)
                     pointFileIndexes.insert(h.fileIndexes.begin(), h.fileIndexes.end());
+                // Where no receiver of the point holds a row now (all its rows moved to this
+                // file), the split goes with the indexes this file gives the point.
+                if (pointFileIndexes.empty())
+                    pointFileIndexes = change.fileIndexes;
                 for (Holder& h : holders)
                     if (h.fileIndexes.empty())
                         h.fileIndexes = pointFileIndexes;
@@ -217,6 +221,11 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
         input.pointPositioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     if (!ReadPoint(file, change, input))
         return false;
+    // The point's position observations may be held by a receiver that holds no row of this
+    // file now (the index a split began from, whose rows of the file all went): a stored
+    // receiver that takes rows gets none of its own.
+    for (std::size_t k = 0; k < members.size() && members.size() > 1 && !input.positioned; ++k)
+        input.positioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     PointPlan plan = PlanPoint(change, std::move(input));
     if (!plan.complete) {
         manager_.Errors.push_back("No receiver for the observations of line " + std::to_string(point.first) +
