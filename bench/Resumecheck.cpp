@@ -478,6 +478,9 @@ private:
     }
     std::size_t IndexOf(const data_file_struct& f) const { return static_cast<std::size_t>(&f - data_.data()); }
     std::size_t AnyRecord(const data_file_struct& f) { return random_.Any(f.records); }
+    // Whether a data file of n records still gives one past the header lines the reading
+    // settings skip: one that gives none keeps what it stored, where a fresh run has none.
+    bool GivesARecord(std::size_t n) const { return n > static_cast<std::size_t>(skipLines_); }
 
     // Whether a record put into a file would make two records of a key the person rejected
     // in it: which of two alike a later edit takes away is no one's to say.
@@ -830,8 +833,9 @@ run_report_struct Check::Resume(bool rmd)
         result_.edits.back() += note;
     // A failure stays told while its cause stays; a run that fails leaves the output of the
     // last run that worked as it was.
-    const bool fault = sourceFault_ || std::any_of(data_.begin(), data_.end(), [](const data_file_struct& f) {
-                           return f.listed && f.broken;
+    // A record broken in a file's header lines, which the reading settings skip, is no fault.
+    const bool fault = sourceFault_ || std::any_of(data_.begin(), data_.end(), [&](const data_file_struct& f) {
+                           return f.listed && f.broken && !(f.brokenRecord && *f.brokenRecord == 0 && skipLines_ != 0);
                        });
     if (fault && resumed.ok && result_.difference.empty())
         result_.difference = "a resume with a fault in its files exited 0 (after edit " +
@@ -1044,7 +1048,7 @@ bool Check::RemoveRecords(data_file_struct& f, const std::function<bool(const Re
             s.records.emplace_back(k, f.records[k]);
         else
             kept.push_back(f.records[k]);
-    if (s.records.empty() || kept.empty())
+    if (s.records.empty() || !GivesARecord(kept.size()))
         return false;
     f.records = std::move(kept);
     s.what = what + " of " + f.path.filename().string();
@@ -1134,7 +1138,7 @@ bool Check::RecordEdit(int which)
     case 3: {  // a record moved to another file's end
         data_file_struct& from = AnyDataFile();
         data_file_struct& to = AnyDataFile();
-        if (&from == &to || from.records.size() < 2)
+        if (&from == &to || !GivesARecord(from.records.size() - 1))
             return false;
         const std::size_t i = AnyRecord(from);
         if (AddsRejectedTwin(IndexOf(to), from.records[i]))
@@ -1377,7 +1381,7 @@ bool Check::FileEdit(int which)
                 f.records.push_back(r);
             else
                 kept.push_back(r);
-        if (f.records.empty() || (move && kept.empty()))
+        if (!GivesARecord(f.records.size()) || (move && !GivesARecord(kept.size())))
             return false;
         // A copy of a record the person rejected makes twins in two files (the reject stays
         // with its own); moved, the record takes its reject along.
@@ -1463,6 +1467,10 @@ bool Check::ApplyEdit()
     case 13: case 14: return allowed("rejects") && PersonRejects();
     case 15: case 16: return allowed("splits") && PersonSplits();
     case 17: {  // a reading setting changed: the header records skipped
+        if (skipLines_ == 0 && std::any_of(data_.begin(), data_.end(), [](const data_file_struct& f) {
+                return f.records.size() == 1;
+            }))
+            return false;
         EditProject([&](tessor_parms_struct& parms) {
             skipLines_ = parms.Fb_Formats[0].SkipLines = parms.Fb_Formats[0].SkipLines == 0 ? 1 : 0;
         });

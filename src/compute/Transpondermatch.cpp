@@ -16,7 +16,8 @@ bool ValidLine(const line_struct& line, std::size_t size)
     return line.first >= 0 && line.last >= line.first && static_cast<std::size_t>(line.last) < size;
 }
 
-// The transponder's own row ids stay: they name its rows, not the preplot receiver's.
+// The transponder's own row ids stay: they name its rows, not the preplot receiver's; so
+// does the person's constraint, which is no preplot's.
 void CopyPreplotFields(const receiver_struct& from, receiver_struct& to)
 {
     to.linename = from.linename;
@@ -29,9 +30,11 @@ void CopyPreplotFields(const receiver_struct& from, receiver_struct& to)
 
     const std::int32_t computeId = to.compute.id;
     const std::int32_t computeReceiverId = to.compute.receiver_id;
+    const bool constrained = to.compute.constrained;
     to.compute = from.compute;
     to.compute.id = computeId;
     to.compute.receiver_id = computeReceiverId;
+    to.compute.constrained = constrained;
 }
 
 // One preplot line prepared for the fits: a surveyed point counts as known in both

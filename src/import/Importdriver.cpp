@@ -118,7 +118,9 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
 // keep it (the E row: easting in I, northing in J).
 using ReadPosition = std::pair<double, double>;
 
-// That of each stored receiver holding position observations.
+// That of each stored receiver holding position observations. An index the person's split
+// made holds none: it began as a copy of the point's receiver, so the read put it where it
+// put the point's receiver that holds them.
 std::map<std::int32_t, ReadPosition> PositionsAsRead(DBManager& manager, const std::vector<receiver_struct>& receivers)
 {
     std::map<std::int32_t, ReadPosition> positions;
@@ -127,10 +129,18 @@ std::map<std::int32_t, ReadPosition> PositionsAsRead(DBManager& manager, const s
     try {
         DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
         for (const receiver_struct& r : receivers)
-            if (r.id > 0)
+            if (r.id > 0) {
                 if (auto row = connection.Query("select I, J from fb where receiver_id = ? and type = 'E' limit 1",
                                                 DB::SQLiteFilter("", {r.id})))
                     positions.emplace(r.id, ReadPosition{row->GetDouble(0), row->GetDouble(1)});
+                else if (r.split_day >= 0)
+                    if (auto point = connection.Query(
+                            "select fb.I, fb.J from fb join receiver p on p.id = fb.receiver_id",
+                            DB::SQLiteFilter(" where p.linenum = ? and p.num = ? and fb.type = 'E' order by "
+                                             "p.sps_index limit 1",
+                                             {r.linenum, r.num})))
+                        positions.emplace(r.id, ReadPosition{point->GetDouble(0), point->GetDouble(1)});
+            }
     } catch (const std::exception& e) {
         manager.Errors.push_back(e.what());
         positions.clear();

@@ -23,6 +23,7 @@
 #include "framework/utils/Pathutils.h"
 #include "framework/utils/Stringutils.h"
 #include "import/reread/Keptmarks.h"
+#include "import/reread/Keptconstraints.h"
 #include "import/reread/Keptsplits.h"
 #include "import/reread/Observationcontent.h"
 #include "model/Recordsearch.h"
@@ -105,8 +106,32 @@ std::int32_t FirstInReadOrder(const std::vector<std::int32_t>& fileIds, const Re
     return first;
 }
 
+// The receivers that go with a file's row (those no other file gives) keep the person's splits
+// and constraints, which wait for their rows as those of receivers a re-read empties do.
+bool KeepEditsOfFileReceivers(DBManager& manager, std::int32_t fileId)
+{
+    if (!manager.IsOpen())
+        return false;
+    std::vector<std::int32_t> going;
+    try {
+        if (auto rows = manager.GetDatabase()->GetConnection()->Query(
+                "select id from receiver", DB::SQLiteFilter(" where file_id = ? order by id", {fileId})))
+            do
+                going.push_back(rows->GetInt(0));
+            while (rows->Next());
+    } catch (const std::exception& e) {
+        manager.Errors.push_back(e.what());
+        return false;
+    }
+    if (going.empty())
+        return true;
+    DBManager::ScopedTransaction transaction(manager);
+    return Reread::KeepSplits(manager, going) && Reread::KeepConstraints(manager, going) && transaction.Commit();
+}
+
 // Before a file's rows go: its receivers are handed to the files that still give them
-// observations, then marked to be solved again, each step committed before any row goes.
+// observations, the person's edits of the others kept, then marked to be solved again, each
+// step committed before any row goes.
 bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kept_receiver_struct>* kept)
 {
     bool ok = true;
@@ -114,7 +139,7 @@ bool PrepareFileRemoval(DBManager& manager, std::int32_t fileId, std::vector<kep
     if (kept)
         *kept = std::move(handed);
     std::vector<std::int32_t> marked;
-    return ok && manager.MarkFileReceiversUnsolved(fileId, marked);
+    return ok && KeepEditsOfFileReceivers(manager, fileId) && manager.MarkFileReceiversUnsolved(fileId, marked);
 }
 
 // A file's rows go in steps, each keeping the person's marks on the rows it takes, which
@@ -962,6 +987,9 @@ bool ReconcileReceivers(DBManager& manager, std::vector<receiver_struct>& transp
     // A person's split outlives its index while the index's rows are gone.
     const std::vector<std::int32_t> going(gone.begin(), gone.end());
     if (!Reread::KeepSplits(manager, going))
+        return false;
+    // So does the person's constraint.
+    if (!Reread::KeepConstraints(manager, going))
         return false;
     if (!KeepPointsPositioned(manager, transponders, gone))
         return false;

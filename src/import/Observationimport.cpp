@@ -21,6 +21,7 @@
 #include "import/Statustextkeeper.h"
 #include "import/Datafileend.h"
 #include "import/reread/Observationrows.h"
+#include "import/reread/Keptconstraints.h"
 #include "import/reread/Keptmarks.h"
 #include "import/reread/Keptsplits.h"
 #include "import/reread/Rereadstorer.h"
@@ -50,7 +51,7 @@ public:
                           std::size_t step, std::function<void()> progress, std::int32_t yearLength)
         : rows_(manager, transponders, std::move(before), step, std::move(progress)), reread_(rows_, yearLength),
           manager_(manager), transponders_(transponders), list_(rows_.Merge()), step_(rows_.Step()),
-          blocks_(manager, yearLength)
+          blocks_(manager, yearLength), splitsHeld_(Reread::HoldsSplits(manager))
     {
     }
 
@@ -142,7 +143,9 @@ public:
     void DropUnstoredRecords() { reread_.DropUnstoredRecords(); }
 
 private:
-    static bool ReadBefore(const file_attributes_struct& file) { return file.status != FileStatusNew; }
+    // A new file of a project the person split is compared too: its rows of a split point go
+    // by the split's time, and a kept split takes its rows back, as in a file read before.
+    bool ReadBefore(const file_attributes_struct& file) const { return file.status != FileStatusNew || splitsHeld_; }
 
     // The file's first step: its row marked as not read, and the last rows stored before it.
     bool BeginFile(const file_attributes_struct& file)
@@ -316,6 +319,7 @@ private:
     bool failed_ = false;
     std::size_t filesStored_ = 0;
     Reread::BlockRecorder blocks_;  // the digests of the new file's rows stored so far
+    const bool splitsHeld_;         // the project holds a person's split
 
     // A new file being read.
     bool started_ = false;               // its first step is stored
@@ -410,6 +414,8 @@ bool StoreReceiversAndFailedFiles(DBManager& manager, std::vector<receiver_struc
         written = StoreSourcesUsed(manager, sources, usedBefore);
         // A person's mark whose row went in an earlier file or import, on the row come back.
         written = written && Reread::GiveKeptMarks(manager, transponders, yearLength);
+        // A person's constraint of a receiver that went, on its receiver back.
+        written = written && Reread::GiveKeptConstraints(manager, transponders);
         // The receiver rows as the whole import left them: those that got their first rows,
         // and those whose rows changed (to be solved again), not the others.
         for (receiver_struct& r : transponders) {

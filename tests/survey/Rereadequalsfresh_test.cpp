@@ -267,7 +267,8 @@ void SplitsFirstIndexOfTheSixthTakenOut(Project& p) { RecordsOfTheSplitPointTake
 
 // The records taken out of the first data file put at the end of the second, which never gave
 // the point.
-void TakenOutRecordsPutIntoTheOtherFile(Project& p)
+// The records taken out of the first data file, those it no longer holds beside it.
+std::string TakenOutRecords(Project& p)
 {
     const fs::path whole = p.DataFile(0).string() + ".whole";
     std::set<std::string> left;
@@ -279,8 +280,32 @@ void TakenOutRecordsPutIntoTheOtherFile(Project& p)
     for (std::string line; std::getline(before, line);)
         if (!left.count(line))
             moved += line + "\n";
-    ASSERT_FALSE(moved.empty());
     fs::remove(whole);
+    return moved;
+}
+
+// A data file new to the project, listed last, that holds these records.
+void NewDataFile(Project& p, const std::string& records)
+{
+    const fs::path added = p.DataFile(0).parent_path() / "Reread_extra.txt";
+    WriteFile(added, records);
+    p.EditDataFileList([&](tessor_parms_struct& parms) {
+        parms.Fb_Files.push_back(added.filename().string());
+        parms.Fb_Indexes.push_back(parms.Fb_Indexes.back());
+    });
+}
+
+void TakenOutRecordsPutIntoANewFile(Project& p)
+{
+    const std::string moved = TakenOutRecords(p);
+    ASSERT_FALSE(moved.empty());
+    NewDataFile(p, moved);
+}
+
+void TakenOutRecordsPutIntoTheOtherFile(Project& p)
+{
+    const std::string moved = TakenOutRecords(p);
+    ASSERT_FALSE(moved.empty());
     const auto time = fs::last_write_time(p.DataFile(1));
     WriteFile(p.DataFile(1), ReadFile(p.DataFile(1)) + moved);
     fs::last_write_time(p.DataFile(1), time + std::chrono::seconds(10));
@@ -289,6 +314,63 @@ void SplitsLaterIndexMovedToTheOtherFile(Project& p)
 {
     SplitsLaterIndexTakenOut(p);
     TakenOutRecordsPutIntoTheOtherFile(p);
+}
+
+// Every record of 1001/2003 moved from the first data file to a new one: the index the split
+// began from keeps only the point's position observations meanwhile.
+void SplitPointsRecordsMovedToANewFile(Project& p)
+{
+    RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30);
+    TakenOutRecordsPutIntoANewFile(p);
+}
+
+// The same moved to the end of the second data file, which never gave the point.
+void SplitPointsRecordsMovedToTheOtherFile(Project& p)
+{
+    RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30);
+    TakenOutRecordsPutIntoTheOtherFile(p);
+}
+
+// The person's split of 1001/2003 at the time of the k-th record of the point in the first
+// data file, whatever other files give the point before it.
+void PersonsSplitAtTheRecordsTime(const tessor_parms_struct& parms, int k)
+{
+    const std::vector<std::string> f = RecordFields(RecordOfPoint(DataFileAsRead(parms), "2003", k));
+    ASSERT_GE(f.size(), 9u);
+    const int day = std::stoi(f[0]);
+    const double time = std::stoi(f[1].substr(0, 2)) * 3600.0 + std::stoi(f[1].substr(3, 2)) * 60.0 +
+                        std::stoi(f[1].substr(6, 2));
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, true));
+    std::size_t before = 0;
+    for (receiver_struct& r : receivers)
+        if (r.linenum == 1001 && r.num == 2003) {
+            ASSERT_TRUE(ReadReceiverObservations(r, db));
+            before += static_cast<std::size_t>(std::count_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
+                return !IsPositionObservation(fb) && std::make_pair(fb.day, fb.time) < std::make_pair(day, time);
+            }));
+        }
+    SurveyFiles::PersonsSplit(parms, 1001, 2003, before + 1);
+}
+void PersonsSplitAtTheThirteenthRecordsTime(const tessor_parms_struct& parms)
+{
+    PersonsSplitAtTheRecordsTime(parms, SplitRecord);
+}
+void PersonsSplitAtTheSixthRecordsTime(const tessor_parms_struct& parms) { PersonsSplitAtTheRecordsTime(parms, 6); }
+
+// A data file new to the project, listed last, that copies every third record of 1001/2003,
+// on both sides of the person's split.
+void SplitPointsRecordsCopiedIntoANewFile(Project& p)
+{
+    std::string copied;
+    int seen = 0;
+    std::istringstream in(ReadFile(p.DataFile(0)));
+    for (std::string line; std::getline(in, line);)
+        if (OfPoint(line, "2003") && seen++ % 3 == 0)
+            copied += line + "\n";
+    ASSERT_FALSE(copied.empty());
+    NewDataFile(p, copied);
 }
 
 // The record whose observation the person rejects (the 5th of 1001/2002) also at the end of
@@ -374,6 +456,30 @@ void RejectedRecordTakenOut(Project& p)
     fs::copy_file(p.DataFile(0), fs::path(p.DataFile(0).string() + ".whole"));
     EditLines(p.DataFile(0), [&](std::string& line) { return line != rejected; });
 }
+
+// The person's constraint of every index of a point to its preplot position.
+void PersonsConstraint(const tessor_parms_struct& parms, double line, double point)
+{
+    DBManager db(parms);
+    std::vector<receiver_struct> receivers;
+    ASSERT_TRUE(db.ReadReceivers(receivers, false, false));
+    int constrained = 0;
+    for (receiver_struct& r : receivers)
+        if (r.linenum == line && r.num == point) {
+            r.compute.constrained = true;
+            r.compute.solve = true;
+            ASSERT_TRUE(db.WriteReceiver(r, false, false));
+            ++constrained;
+        }
+    ASSERT_GT(constrained, 0);
+}
+void PersonsConstraintOf2003(const tessor_parms_struct& parms) { PersonsConstraint(parms, 1001, 2003); }
+void PersonsConstraintOfTheLastFilesPoint(const tessor_parms_struct& parms) { PersonsConstraint(parms, 1002, 2003); }
+void PersonsSplitOfTheLastFilesPoint(const tessor_parms_struct& parms)
+{
+    SurveyFiles::PersonsSplit(parms, 1002, 2003, SplitRecord);
+}
+void EveryRecordOf2003TakenOut(Project& p) { RecordsOfTheSplitPointTakenOut(p, 1, 1 << 30); }
 
 // The split that made an index is no longer kept once the index is made again.
 void NoSplitKept(const run_report_struct& report)
@@ -770,6 +876,16 @@ void ReceiverRecordRemoved(Project& p)
                                                         line.find("1001") != std::string::npos); });
 }
 
+// Line 1001 left with its last point in the receiver file: no preplot fits the others (one
+// point makes no line), and they are solved from where the data files put them.
+void ReceiverRecordsBeforeTheLastPointRemoved(Project& p)
+{
+    EditLines(p.written.receiverFile, [](std::string& line) {
+        return !(line.size() > 20 && line[0] == 'R' && line.find("1001") != std::string::npos &&
+                 line.find("2004") == std::string::npos);
+    });
+}
+
 fs::path Aside(const fs::path& file) { return fs::path(file.string() + ".aside"); }
 
 void LastFileOffFirstMissing(Project& p)
@@ -1108,6 +1224,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {Round{{}, {}, false, "", FailedReceiverHoldsNothingOfItsEarlierSolution}}},
         RereadCase{"HandedOverThenFirstFileTakenOff", SharedReceiver, {}, FirstDataFileTakenOff, {}},
         RereadCase{"ReceiverRecordRemoved", {}, {}, ReceiverRecordRemoved, {}},
+        RereadCase{"ReceiverRecordOfAPointThePersonSplitRemoved", {}, {}, ReceiverRecordsBeforeTheLastPointRemoved, {},
+                   PersonsSplit},
         RereadCase{"FileTakenOffWhileAnotherIsMissing", {}, {}, LastFileOffFirstMissing,
                    {Round{{}, FirstFileBack, true, "not found"}}},
         RereadCase{"FullDiskDuringTheFirstImport", {}, FullDisk, {}, {Round{}}},
@@ -1189,6 +1307,10 @@ INSTANTIATE_TEST_SUITE_P(
         RereadCase{"FileIndexesEarlyRecordsOfAPointThePersonSplit", {}, {}, EarlyRecordsRedeployed, {}, PersonsSplit},
         RereadCase{"APointThePersonSplitGetsARecordFromAFileThatNeverGaveIt", {}, {},
                    SplitPointsLastRecordMovedToTheOtherFile, {}, PersonsSplit},
+        RereadCase{"APointThePersonSplitGetsRecordsFromANewFile", {}, {}, SplitPointsRecordsCopiedIntoANewFile, {},
+                   PersonsSplitAtTheThirteenthRecordsTime},
+        RereadCase{"APointThePersonSplitGetsRecordsFromANewFileInMultiObservationFiles", AsMultiObservationFiles, {},
+                   SplitPointsRecordsCopiedIntoANewFile, {}, PersonsSplitAtTheSixthRecordsTime},
         RereadCase{"FileIndexesAPointThePersonSplitThenGivesItBack", {}, {}, PointRedeployed,
                    {Round{{}, PointGivenBack}}, PersonsSplit},
         RereadCase{"TheRecordsOfAPersonsRejectAndSplitGoneForARunThenBack", {}, {}, MarkedRecordsTakenOut,
@@ -1214,6 +1336,24 @@ INSTANTIATE_TEST_SUITE_P(
         // The later index's rows come back in another file, in the same run or a later one.
         RereadCase{"ASplitsLaterIndexMovedToTheOtherFile", {}, {}, SplitsLaterIndexMovedToTheOtherFile, {},
                    PersonsSplit},
+        RereadCase{"APointThePersonSplitMovedWholeToANewFile", {}, {}, SplitPointsRecordsMovedToANewFile, {},
+                   PersonsSplit},
+        RereadCase{"APointThePersonSplitMovedWholeToTheOtherFile", {}, {}, SplitPointsRecordsMovedToTheOtherFile, {},
+                   PersonsSplit},
+        RereadCase{"ASplitsFirstIndexGoneWhileANewFileGivesItsLaterIndexRecordsThenBack", {}, {},
+                   SplitsFirstIndexTakenOut,
+                   {Round{{}, SplitPointsRecordsCopiedIntoANewFile}, Round{{}, MarkedRecordsPutBack}},
+                   PersonsSplitAtTheThirteenthRecordsTime},
+        // The person's constraint and split outlive their receivers while these have no row:
+        // gone from the file, or the file off the list; back, they are constrained and split again.
+        RereadCase{"AConstrainedReceiversRecordsGoneForARunThenBack", {}, {}, EveryRecordOf2003TakenOut,
+                   {Round{{}, MarkedRecordsPutBack}}, PersonsConstraintOf2003},
+        RereadCase{"AConstrainedReceiversFileTakenOffThenListedAgain", {}, {}, LastDataFileOff,
+                   {Round{{}, LastDataFileBack}}, PersonsConstraintOfTheLastFilesPoint},
+        RereadCase{"ASplitPointsFileTakenOffThenListedAgain", {}, {}, LastDataFileOff,
+                   {Round{{}, LastDataFileBack}}, PersonsSplitOfTheLastFilesPoint},
+        RereadCase{"ASplitsLaterIndexGoneForARunThenBackInANewFile", {}, {}, SplitsLaterIndexTakenOut,
+                   {Round{{}, TakenOutRecordsPutIntoANewFile}}, PersonsSplit},
         RereadCase{"ASplitsLaterIndexGoneForARunThenBackInTheOtherFile", {}, {}, SplitsLaterIndexTakenOut,
                    {Round{{}, TakenOutRecordsPutIntoTheOtherFile}}, PersonsSplit},
         // Both files give one record, the person rejects the second file's copy: while that

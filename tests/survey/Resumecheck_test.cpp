@@ -37,4 +37,29 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ResumeCheckSeeds, ::testing::Values(45u, 91u, 11
 // width, SPS 1.0); the same kinds of failure in delimited data with SPS 2.1 and P1/90 sources.
 INSTANTIATE_TEST_SUITE_P(FailingReceivers, ResumeCheckSeeds, ::testing::Values(4u, 11u, 149u, 171u));
 
+// The person's edits outlive the rows they were made on: a split point given records by a data
+// file added later (multi-observation delimited, SPS 1.0; multi-observation fixed-width, SPS
+// 2.1, its first index gone meanwhile); a constrained receiver whose rows leave and come back
+// (single-observation delimited, SPS 1.0), or whose file is taken off the list and listed
+// again (single-observation fixed-width, SPS 1.0, runs with --rmd; delimited, SPS 2.1); a
+// split point's records moved to a new file, all of its first index's among them, whose
+// position observations stay with that index (multi-observation fixed-width, SPS 2.1).
+INSTANTIATE_TEST_SUITE_P(PersonsEditsOutliveTheirRows, ResumeCheckSeeds,
+                         ::testing::Values(457u, 940u, 1963u, 554u, 1006u, 1657u));
+
+// Thirty edits before the mend: among them a value emptied in a data file's first record
+// while the reading settings skip it as a header, which a run reads past as a fresh run does
+// (single-observation delimited, SPS 2.1); records moved between files while the header is
+// skipped, each file left with a record past it (multi-observation delimited, SPS 2.1).
+TEST(ResumeCheckLongSeeds, AResumeAfterThirtyRandomEditsGivesWhatAFreshRunGives)
+{
+    ResumeCheck::check_options_struct options;
+    options.edits = 30;
+    for (const std::uint64_t seed : {19u, 200u}) {
+        TestSupport::TempDir dir;
+        const ResumeCheck::seed_result_struct result = ResumeCheck::CheckSeed(seed, dir.Path() / "seed", options);
+        EXPECT_TRUE(result.same) << ResumeCheck::Describe(result);
+    }
+}
+
 }  // namespace

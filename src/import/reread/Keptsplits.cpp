@@ -60,6 +60,21 @@ bool KeepSplits(DBManager& manager, std::span<const std::int32_t> receiverIds)
     return true;
 }
 
+bool HoldsSplits(DBManager& manager)
+{
+    // Without a database nothing is stored, or split.
+    if (!manager.IsOpen())
+        return false;
+    try {
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        return connection.ExecuteScalar("select exists (select 1 from receiver where split_day >= 0)") != 0 ||
+               (HasTable(connection) &&
+                connection.ExecuteScalar(std::string("select exists (select 1 from ") + Table + ")") != 0);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 bool ReadKeptSplits(DBManager& manager, std::map<Point, std::vector<KeptSplit>>& splits)
 {
     splits.clear();

@@ -18,6 +18,11 @@ namespace Reread {
 // kept before at the same point and index gives way. In the caller's transaction.
 bool KeepSplits(DBManager& manager, std::span<const std::int32_t> receiverIds);
 
+// Whether the project holds a person's split: an index a split made, or a split kept. A new
+// data file's rows of such a point go by the split's time as a re-read routes them. True
+// when the open database cannot say: the long way is taken.
+bool HoldsSplits(DBManager& manager);
+
 // Every kept split, by point.
 bool ReadKeptSplits(DBManager& manager, std::map<Point, std::vector<KeptSplit>>& splits);
 

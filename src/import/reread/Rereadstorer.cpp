@@ -139,10 +139,11 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                     pointIndexes.insert(r.sps_index);
                     if (const auto found = held.find(r.id); found != held.end())
                         holders.push_back({i, found->second, {}, r.sps_index, kept[r.id], SplitStartOf(r)});
-                    else if (pointMembers.size() > 1 && r.id > 0)
+                    else if ((pointMembers.size() > 1 || SplitStartOf(r)) && r.id > 0)
                         // A receiver of a point the person split holds rows of other files
                         // only: a row of this file still goes by the split's time, as in a
-                        // fresh read with the split made again.
+                        // fresh read with the split made again; so too where the split's
+                        // index is all the point holds (the index before it lost its rows).
                         ok = ok && AddOtherFilesHolder(i, holders);
                 }
                 // A split's index that an earlier file of this import left without rows still
@@ -150,6 +151,10 @@ bool Storer::ApplyChanges(const file_attributes_struct& file)
                 std::set<std::int32_t> pointFileIndexes;
                 for (const Holder& h : holders)
                     pointFileIndexes.insert(h.fileIndexes.begin(), h.fileIndexes.end());
+                // Where no receiver of the point holds a row now (all its rows moved to this
+                // file), the split goes with the indexes this file gives the point.
+                if (pointFileIndexes.empty())
+                    pointFileIndexes = change.fileIndexes;
                 for (Holder& h : holders)
                     if (h.fileIndexes.empty())
                         h.fileIndexes = pointFileIndexes;
@@ -216,6 +221,11 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
         input.pointPositioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     if (!ReadPoint(file, change, input))
         return false;
+    // The point's position observations may be held by a receiver that holds no row of this
+    // file now (the index a split began from, whose rows of the file all went): a stored
+    // receiver that takes rows gets none of its own.
+    for (std::size_t k = 0; k < members.size() && members.size() > 1 && !input.positioned; ++k)
+        input.positioned = manager_.HasObservationsOfType('E', transponders_[members[k]].id);
     PointPlan plan = PlanPoint(change, std::move(input));
     if (!plan.complete) {
         manager_.Errors.push_back("No receiver for the observations of line " + std::to_string(point.first) +
