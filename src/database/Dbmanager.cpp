@@ -564,8 +564,7 @@ bool DBManager::ReadSpsOutputOutdated(bool& outdated)
         DB::SQLite& connection = *database_->GetConnection();
         const std::string table(DB::TessorDB::SpsOutputTable);
         // A database opened read-only may be of a version from before it was kept.
-        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                     {table}) == 0)
+        if (!connection.HasTable(table))
             outdated = connection.ExecuteScalar("select " + DB::TessorDB::SolvedReceiverExists()) != 0;
         else
             outdated = connection.ExecuteScalar("select outdated from " + table + " where id = 1") != 0;

@@ -13,8 +13,7 @@ namespace FileRowBlocks {
 
 void AddTable(DB::SQLite& connection)
 {
-    if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                 {std::string(Table)}) != 0)
+    if (connection.HasTable(Table))
         return;
     DB::SQLiteTransaction transaction(connection);
     // Another connection may be adding it at the same time.
@@ -45,8 +44,7 @@ bool RereadRows::ReadFileRowBlocks(std::int32_t fileId, std::vector<FileRowBlock
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
         const std::string table = FileRowBlocks::Table;
-        if (connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                     {table}) == 0)
+        if (!connection.HasTable(table))
             return true;
         auto rows = connection.Query("select linenum, num, sps_index, rows, digest, first_id, last_id, span from " +
                                          table + " where file_id = ?",

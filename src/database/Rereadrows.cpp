@@ -410,8 +410,7 @@ void MakeTable(DB::SQLite& connection)
 
 bool HasTable(DB::SQLite& connection)
 {
-    return connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                    {std::string(Table)}) != 0;
+    return connection.HasTable(Table);
 }
 
 std::vector<std::int32_t> ReceiversAt(DB::SQLite& connection, std::pair<double, double> point)

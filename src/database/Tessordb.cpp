@@ -241,8 +241,7 @@ std::string TessorDB::SolvedReceiverExists(std::string_view condition)
 bool TessorDB::AddSpsOutputState()
 {
     try {
-        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
-                                      std::string(SpsOutputTable) + "'") != 0)
+        if (Connection->HasTable(SpsOutputTable))
             return true;
         // A database made before this was kept cannot tell whether the SPS files on disk
         // hold its results: with solved receivers they are taken as older, so that a
@@ -307,8 +306,7 @@ bool TessorDB::AddMapCounts()
 bool TessorDB::AddPositionDating()
 {
     try {
-        if (Connection->ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = '" +
-                                      std::string(PositionDatingTable) + "'") != 0)
+        if (Connection->HasTable(PositionDatingTable))
             return true;
         // Without a row the days are taken as given with the project's year: the next read
         // records its length.

@@ -454,6 +454,11 @@ std::int32_t SQLite::ExecuteScalar(const std::string& sql, const SQLiteBindings&
     return sqlite3_column_int(statement, 0);
 }
 
+bool SQLite::HasTable(const std::string& name)
+{
+    return ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?", {name}) != 0;
+}
+
 std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql, const SQLiteFilter& filter)
 {
     const std::string text = filter.UseClause ? sql + filter.Clause : sql;

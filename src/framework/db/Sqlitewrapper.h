@@ -264,6 +264,8 @@ public:
     // Integer in column 0 of the first row; no row raises.
     std::int32_t ExecuteScalar(const std::string& sql);
     std::int32_t ExecuteScalar(const std::string& sql, const SQLiteBindings& values);
+    // Whether the database holds a table of that name (tables added by later versions).
+    bool HasTable(const std::string& name);
     // A cursor on the first row, or null when the statement yields none.
     std::unique_ptr<SQLiteResult> Query(const std::string& sql, const SQLiteFilter& filter);
     std::unique_ptr<SQLiteResult> Query(const std::string& sql);

@@ -12,8 +12,7 @@ constexpr const char* Table = "kept_split";
 
 bool HasTable(DB::SQLite& connection)
 {
-    return connection.ExecuteScalar("select count(*) from sqlite_master where type = 'table' and name = ?",
-                                    {std::string(Table)}) != 0;
+    return connection.HasTable(Table);
 }
 
 }  // namespace

@@ -330,6 +330,17 @@ TEST_F(SQLiteMemory, ExecuteRefusesRowsAndScalarRefusesNoRows)
     EXPECT_EQ(sqlite3_next_stmt(db.Handle(), nullptr), nullptr);
 }
 
+// A name is a value, never SQL: a quote in it finds no table and runs nothing.
+TEST_F(SQLiteMemory, HasTableNamesOnlyTablesOfThatName)
+{
+    db.ExecuteScript("create index t_i on t (i); create view v as select i from t;");
+    EXPECT_TRUE(db.HasTable("t"));
+    EXPECT_FALSE(db.HasTable("v"));
+    EXPECT_FALSE(db.HasTable("t_i"));
+    EXPECT_FALSE(db.HasTable("u"));
+    EXPECT_FALSE(db.HasTable("t' or '1' = '1"));
+}
+
 TEST_F(SQLiteMemory, ErrorMessageEndsWithEngineMessageCommaAndCode)
 {
     int code = 0;
