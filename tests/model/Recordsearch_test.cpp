@@ -237,6 +237,49 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
     EXPECT_TRUE(none.empty());
 }
 
+// Rows of the same time follow the files' order, then their ids; the order of the files is
+// asked for only where two times are alike, and files it does not name come last by id.
+TEST(ObservationSort, EqualTimesFollowTheFilesOrderThenTheIds)
+{
+    const auto row = [](int id, int file, double time) {
+        FB_struct fb = Observation('T', 3, time);
+        fb.id = id;
+        fb.file_id = file;
+        return fb;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<FB_struct> rows;
+        std::vector<std::int32_t> files;
+        std::vector<int> ids;  // expected
+        int asked;
+    } cases[] = {
+        {"no ties", {row(1, 7, 30), row(2, 5, 10), row(3, 5, 20)}, {5, 7}, {2, 3, 1}, 0},
+        {"file order over ids", {row(1, 7, 10), row(2, 7, 10), row(3, 5, 10), row(4, 5, 20)}, {5, 7}, {3, 1, 2, 4}, 1},
+        {"ids within a file", {row(9, 5, 10), row(4, 5, 10), row(6, 7, 5)}, {5, 7}, {6, 4, 9}, 1},
+        {"unnamed files last", {row(1, 8, 10), row(2, 9, 10), row(3, 7, 10)}, {7}, {3, 1, 2}, 1},
+        {"asked once", {row(1, 7, 10), row(2, 5, 10), row(3, 7, 20), row(4, 5, 20)}, {5, 7}, {2, 1, 4, 3}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<FB_struct> rows = c.rows;
+        int asked = 0;
+        SortObservationsByTime(rows, 2021, [&] {
+            ++asked;
+            return c.files;
+        });
+        std::vector<int> ids;
+        for (const FB_struct& fb : rows)
+            ids.push_back(fb.id);
+        EXPECT_EQ(ids, c.ids) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+    // Without the files' order, ids decide among rows of one time.
+    std::vector<FB_struct> rows = {row(5, 7, 10), row(2, 9, 10), row(1, 9, 10)};
+    SortObservationsByTime(rows, 2021);
+    EXPECT_EQ(rows[0].file_id, 7);
+    EXPECT_EQ(rows[1].id, 1);
+}
+
 TEST(PositionObservations, PrependedOnceWithApriori)
 {
     receiver_struct r = Receiver(3003, 4004, 1);
