@@ -257,7 +257,7 @@ TEST(ObservationSort, EqualTimesFollowTheFilesOrderThenTheIds)
         {"no ties", {row(1, 7, 30), row(2, 5, 10), row(3, 5, 20)}, {5, 7}, {2, 3, 1}, 0},
         {"file order over ids", {row(1, 7, 10), row(2, 7, 10), row(3, 5, 10), row(4, 5, 20)}, {5, 7}, {3, 1, 2, 4}, 1},
         {"ids within a file", {row(9, 5, 10), row(4, 5, 10), row(6, 7, 5)}, {5, 7}, {6, 4, 9}, 1},
-        {"unnamed files last", {row(1, 8, 10), row(2, 9, 10), row(3, 7, 10)}, {7}, {3, 1, 2}, 1},
+        {"unnamed files last", {row(1, 7, 10), row(2, 3, 10), row(3, 9, 10)}, {9, 7}, {3, 1, 2}, 1},
         {"asked once", {row(1, 7, 10), row(2, 5, 10), row(3, 7, 20), row(4, 5, 20)}, {5, 7}, {2, 1, 4, 3}, 1},
     };
     for (const Case& c : cases) {
