@@ -287,6 +287,11 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
         return;
     // The position observations lead where the receiver has them; an index split off another
     // has none, and its rows are sorted from the first.
+    // A re-read that gives an index rows of its own may store them after its other rows:
+    // they lead all the same, as a fresh read stores them.
+    const auto lead = observations.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, observations.size()));
+    if (std::any_of(lead, observations.end(), UndatedPosition))
+        std::stable_partition(observations.begin(), observations.end(), UndatedPosition);
     std::size_t first = 0;
     while (first < 2 && first < observations.size() && UndatedPosition(observations[first]))
         ++first;

@@ -224,6 +224,23 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
         times.push_back(fb.time);
     EXPECT_EQ(times, (std::vector<double>{10, 30, 40, 50}));
 
+    // Position observations stored after the other rows (an index a re-read gave rows of its
+    // own) lead as a fresh read stores them, E before N; a row of another type at time 0 does not.
+    for (const int year : {2021, 2024}) {
+        std::vector<FB_struct> late = {Observation('T', 362, 40), Observation('T', 362, 30),
+                                       Observation('N', 365, 0), Observation('T', 362, 0), Observation('E', 365, 0)};
+        SortObservationsByTime(late, year);
+        std::string types;
+        std::vector<double> lateTimes;
+        for (const FB_struct& fb : late) {
+            types += fb.type;
+            lateTimes.push_back(fb.time);
+        }
+        EXPECT_EQ(types, "ENTTT") << year;
+        EXPECT_EQ(lateTimes, (std::vector<double>{0, 0, 0, 30, 40})) << year;
+        EXPECT_EQ(late[4].idx, 4) << year;
+    }
+
     // Short vectors: nothing to sort, no read outside the vector.
     std::vector<FB_struct> two = {Observation('N', 0, 0), Observation('E', 0, 0)};
     SortObservationsByTime(two, 2021);
