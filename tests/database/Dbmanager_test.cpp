@@ -855,7 +855,9 @@ TEST_F(DBManagerTest, RunReadLeavesOutWhatTheAdjustmentDoesNotUseAndCompletionRe
     ASSERT_EQ(run.fbs.size(), 3u);
     for (FB_struct& fb : run.fbs) {
         EXPECT_EQ(fb.aux1, 0.0);
-        EXPECT_EQ(fb.file_id, 0);
+        EXPECT_EQ(fb.Tline, 0.0);
+        // The file is read: rows of the same time follow their files' order.
+        EXPECT_EQ(fb.file_id, obsFile.id);
         fb.resid = 0.5 * fb.day;
     }
     ASSERT_TRUE(m.CompleteRunObservations(run));
