@@ -51,7 +51,22 @@ std::int64_t CountObservationRows(DB::SQLite& connection, std::int32_t receiverI
 
 void DBManager::PrepareObservationsRead(receiver_struct& receiver)
 {
-    SortObservationsByTime(receiver.fbs, parms_.Start_Year);
+    // The files' order is the order a fresh read takes them in.
+    SortObservationsByTime(receiver.fbs, parms_.Start_Year, [this] {
+        std::vector<file_attributes_struct> files;
+        if (auto row = database_->GetConnection()->Query("select id, type, path from file"))
+            do {
+                file_attributes_struct& f = files.emplace_back();
+                f.id = row->GetInt(0);
+                f.type = row->GetInt(1);
+                f.path = row->GetText(2);
+            } while (row->Next());
+        std::stable_sort(files.begin(), files.end(), CompareFilesByTypeAndPath);
+        std::vector<std::int32_t> order;
+        for (const file_attributes_struct& f : files)
+            order.push_back(f.id);
+        return order;
+    });
     RenumberObservations(receiver);
     if (sourceIndex_)
         ResolveObservationSources(receiver.fbs, *sourceIndex_);

@@ -289,7 +289,8 @@ std::vector<ColumnDef<FB_struct>> FBColumnsWhere(bool (*keep)(std::string_view n
 
 bool IsAdjustmentRestColumn(std::string_view name)
 {
-    for (std::string_view rest : {"file_id", "r_line_name", "r_id_name", "r_index_name", "Tline", "Tnum", "I", "J",
+    // The file stays in the run's read: rows of the same time follow their files' order.
+    for (std::string_view rest : {"r_line_name", "r_id_name", "r_index_name", "Tline", "Tnum", "I", "J",
                                   "selected", "aux1", "aux2", "format_idx"})
         if (name == rest)
             return true;

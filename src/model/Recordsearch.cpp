@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <tuple>
 
 #include "framework/utils/Datetimeutils.h"
@@ -279,12 +280,18 @@ void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t fr
     }
 }
 
-void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year)
+void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year,
+                            const std::function<std::vector<std::int32_t>()>& fileOrder)
 {
     if (observations.empty())
         return;
     // The position observations lead where the receiver has them; an index split off another
     // has none, and its rows are sorted from the first.
+    // A re-read that gives an index rows of its own may store them after its other rows:
+    // they lead all the same, as a fresh read stores them.
+    const auto lead = observations.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, observations.size()));
+    if (std::any_of(lead, observations.end(), UndatedPosition))
+        std::stable_partition(observations.begin(), observations.end(), UndatedPosition);
     std::size_t first = 0;
     while (first < 2 && first < observations.size() && UndatedPosition(observations[first]))
         ++first;
@@ -294,12 +301,37 @@ void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t y
     const auto earlier = [](const FB_struct& a, const FB_struct& b) {
         return std::tie(a.day, a.time) < std::tie(b.day, b.time);
     };
-    // Rows come back mostly in time order already. Only with no two times alike is the
-    // sorted order the one the sort would give (it keeps no order among equals).
+    // Rows come back mostly in time order already; only then is there nothing to sort.
     const auto tiedOrLater = [&](const FB_struct& a, const FB_struct& b) { return !earlier(a, b); };
     const auto rows = observations.begin() + static_cast<std::ptrdiff_t>(first);
-    if (std::adjacent_find(rows, observations.end(), tiedOrLater) != observations.end())
+    if (std::adjacent_find(rows, observations.end(), tiedOrLater) != observations.end()) {
         std::sort(rows, observations.end(), earlier);
+        // Rows of the same time (copies in two files, a record repeated) take one order
+        // however their ids were given: a re-read gives new rows ids after the old ones,
+        // a fresh read in file order, and the windows and rejections follow this order.
+        std::map<std::int32_t, std::size_t> rank;
+        bool ranked = false;
+        const auto before = [&](const FB_struct& a, const FB_struct& b) {
+            const auto rankOf = [&](std::int32_t file) {
+                const auto found = rank.find(file);
+                return found == rank.end() ? std::make_pair(rank.size(), file) : std::make_pair(found->second, 0);
+            };
+            return std::make_pair(rankOf(a.file_id), a.id) < std::make_pair(rankOf(b.file_id), b.id);
+        };
+        for (auto tie = rows; tie != observations.end();) {
+            const auto end = std::find_if(tie, observations.end(), [&](const FB_struct& x) { return earlier(*tie, x); });
+            if (end - tie > 1) {
+                if (!ranked && fileOrder) {
+                    const std::vector<std::int32_t> files = fileOrder();
+                    for (std::size_t k = 0; k < files.size(); ++k)
+                        rank.emplace(files[k], k);
+                }
+                ranked = true;
+                std::sort(tie, end, before);
+            }
+            tie = end;
+        }
+    }
     for (std::size_t i = 1; i < observations.size(); ++i)
         observations[i].idx = static_cast<std::int32_t>(i);
     if (observations.size() >= 2 && observations[0].type == 'N' && observations[1].type == 'E')

@@ -3,6 +3,7 @@
 // receiver vectors and the fixed-width line readers of the SPS and P1/90 readers.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -72,8 +73,11 @@ struct ObservedDay {
 void RedateObservationDays(std::vector<FB_struct>& observations, std::int32_t from, std::int32_t to,
                            std::span<std::int32_t* const> days = {}, std::span<const ObservedDay> observed = {});
 // Orders a receiver's observations by time across a year end, keeping the first two (the
-// position observations) in place.
-void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year);
+// position observations) in place. Rows of the same time follow their files' order
+// (`fileOrder` gives the file ids in it, asked only when two times are alike; files it
+// leaves out come after by id), then the order they were stored in.
+void SortObservationsByTime(std::vector<FB_struct>& observations, std::int32_t year,
+                            const std::function<std::vector<std::int32_t>()>& fileOrder = {});
 bool ReceiverLess(const receiver_struct& a, const receiver_struct& b);
 void SortReceivers(std::vector<receiver_struct>& receivers);
 bool CompareFilesByTypeAndPath(const file_attributes_struct& a, const file_attributes_struct& b);

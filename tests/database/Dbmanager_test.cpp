@@ -686,6 +686,35 @@ TEST_F(DBManagerTest, RunWritesResultsIntoTheRowsItReadAndRefusesRowsThatChanged
     EXPECT_EQ(Count(m, "fb"), 6);
 }
 
+// Rows of the same time (a record copied into another file, one repeated) come back in
+// their files' order, then the order they were stored in, whichever ids the files and
+// rows were given: a file listed again later gets a higher id than a file after it. The
+// run's read and the whole read agree.
+TEST_F(DBManagerTest, RowsOfTheSameTimeFollowTheirFilesOrder)
+{
+    DBManager m(parms);
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    connection.Execute("insert into file (type, path) values (2, '/in/aa.txt')");
+    const int before = static_cast<int>(connection.ExecuteScalar("select max(id) from file"));
+    receiver_struct stored = MakeReceiver(10, 8, 1, 0);
+    // observed names the row: file, then the order it was stored in.
+    stored.fbs = {MakeFB(obsFile.id, 200, 5.0, 11), MakeFB(before, 200, 5.0, 1), MakeFB(obsFile.id, 200, 5.0, 12),
+                  MakeFB(obsFile.id, 200, 9.0, 13), MakeFB(before, 200, 2.0, 2), MakeFB(before, 200, 5.0, 3)};
+    ASSERT_TRUE(m.WriteReceiverFull(stored));
+    const std::vector<double> expected = {2, 1, 3, 11, 12, 13};
+    for (const bool run : {true, false}) {
+        SCOPED_TRACE(run ? "the run's read" : "the whole read");
+        receiver_struct back = stored;
+        back.fbs.clear();
+        ASSERT_TRUE(run ? m.ReadRunObservations(back) : m.ReadFBs(back));
+        std::vector<double> order;
+        for (const FB_struct& fb : back.fbs)
+            if (fb.type == 'T')
+                order.push_back(fb.observed);
+        EXPECT_EQ(order, expected);
+    }
+}
+
 // A run's write stores every row's status, changed or not, as a group of results and a run's
 // own connection write them: rows solved again to the status they hold, rows whose status
 // changes (the first of them after many that did not, and runs of them), and rows whose
@@ -826,7 +855,9 @@ TEST_F(DBManagerTest, RunReadLeavesOutWhatTheAdjustmentDoesNotUseAndCompletionRe
     ASSERT_EQ(run.fbs.size(), 3u);
     for (FB_struct& fb : run.fbs) {
         EXPECT_EQ(fb.aux1, 0.0);
-        EXPECT_EQ(fb.file_id, 0);
+        EXPECT_EQ(fb.Tline, 0.0);
+        // The file is read: rows of the same time follow their files' order.
+        EXPECT_EQ(fb.file_id, obsFile.id);
         fb.resid = 0.5 * fb.day;
     }
     ASSERT_TRUE(m.CompleteRunObservations(run));

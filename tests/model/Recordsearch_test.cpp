@@ -224,6 +224,23 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
         times.push_back(fb.time);
     EXPECT_EQ(times, (std::vector<double>{10, 30, 40, 50}));
 
+    // Position observations stored after the other rows (an index a re-read gave rows of its
+    // own) lead as a fresh read stores them, E before N; a row of another type at time 0 does not.
+    for (const int year : {2021, 2024}) {
+        std::vector<FB_struct> late = {Observation('T', 362, 40), Observation('T', 362, 30),
+                                       Observation('N', 365, 0), Observation('T', 362, 0), Observation('E', 365, 0)};
+        SortObservationsByTime(late, year);
+        std::string types;
+        std::vector<double> lateTimes;
+        for (const FB_struct& fb : late) {
+            types += fb.type;
+            lateTimes.push_back(fb.time);
+        }
+        EXPECT_EQ(types, "ENTTT") << year;
+        EXPECT_EQ(lateTimes, (std::vector<double>{0, 0, 0, 30, 40})) << year;
+        EXPECT_EQ(late[4].idx, 4) << year;
+    }
+
     // Short vectors: nothing to sort, no read outside the vector.
     std::vector<FB_struct> two = {Observation('N', 0, 0), Observation('E', 0, 0)};
     SortObservationsByTime(two, 2021);
@@ -235,6 +252,49 @@ TEST(ObservationSort, YearWrapKeepsPositionObservationsFirst)
     std::vector<FB_struct> none;
     SortObservationsByTime(none, 2021);
     EXPECT_TRUE(none.empty());
+}
+
+// Rows of the same time follow the files' order, then their ids; the order of the files is
+// asked for only where two times are alike, and files it does not name come last by id.
+TEST(ObservationSort, EqualTimesFollowTheFilesOrderThenTheIds)
+{
+    const auto row = [](int id, int file, double time) {
+        FB_struct fb = Observation('T', 3, time);
+        fb.id = id;
+        fb.file_id = file;
+        return fb;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<FB_struct> rows;
+        std::vector<std::int32_t> files;
+        std::vector<int> ids;  // expected
+        int asked;
+    } cases[] = {
+        {"no ties", {row(1, 7, 30), row(2, 5, 10), row(3, 5, 20)}, {5, 7}, {2, 3, 1}, 0},
+        {"file order over ids", {row(1, 7, 10), row(2, 7, 10), row(3, 5, 10), row(4, 5, 20)}, {5, 7}, {3, 1, 2, 4}, 1},
+        {"ids within a file", {row(9, 5, 10), row(4, 5, 10), row(6, 7, 5)}, {5, 7}, {6, 4, 9}, 1},
+        {"unnamed files last", {row(1, 7, 10), row(2, 3, 10), row(3, 9, 10)}, {9, 7}, {3, 1, 2}, 1},
+        {"asked once", {row(1, 7, 10), row(2, 5, 10), row(3, 7, 20), row(4, 5, 20)}, {5, 7}, {2, 1, 4, 3}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<FB_struct> rows = c.rows;
+        int asked = 0;
+        SortObservationsByTime(rows, 2021, [&] {
+            ++asked;
+            return c.files;
+        });
+        std::vector<int> ids;
+        for (const FB_struct& fb : rows)
+            ids.push_back(fb.id);
+        EXPECT_EQ(ids, c.ids) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+    // Without the files' order, ids decide among rows of one time.
+    std::vector<FB_struct> rows = {row(5, 7, 10), row(2, 9, 10), row(1, 9, 10)};
+    SortObservationsByTime(rows, 2021);
+    EXPECT_EQ(rows[0].file_id, 7);
+    EXPECT_EQ(rows[1].id, 1);
 }
 
 TEST(PositionObservations, PrependedOnceWithApriori)
