@@ -266,6 +266,8 @@ struct person_edit_struct {
     // Split: where the new index begins, and the index it made.
     Moment start;
     std::int32_t newIndex = 0;
+    // Constrain: the point's indexes there were then; an index made later is not constrained.
+    std::vector<std::int32_t> indexes;
 };
 
 // A person's reject as the project must keep it: on the row of its record in one file, or
@@ -375,18 +377,24 @@ std::optional<receiver_struct> SplitIndexOf(const tessor_parms_struct& parms, do
     return std::nullopt;
 }
 
-void ConstrainPoint(const tessor_parms_struct& parms, double line, double point)
+// Constrains the point's receivers (those of the given indexes, or all); gives the indexes constrained.
+std::vector<std::int32_t> ConstrainPoint(const tessor_parms_struct& parms, double line, double point,
+                                         const std::vector<std::int32_t>* indexes = nullptr)
 {
+    std::vector<std::int32_t> constrained;
     DBManager db(parms);
     std::vector<receiver_struct> receivers;
     if (db.HasErrors() || !db.ReadReceivers(receivers, false, false))
-        return;
+        return constrained;
     for (receiver_struct& r : receivers)
-        if (r.linenum == line && r.num == point) {
+        if (r.linenum == line && r.num == point &&
+            (!indexes || std::find(indexes->begin(), indexes->end(), r.sps_index) != indexes->end())) {
             r.compute.constrained = true;
             r.compute.solve = true;
             db.WriteReceiver(r, false, false);
+            constrained.push_back(r.sps_index);
         }
+    return constrained;
 }
 
 class Check {
@@ -950,7 +958,7 @@ void Check::PersonConstrains()
     e.kind = person_edit_struct::Kind::Constrain;
     e.line = pick.linenum;
     e.point = pick.num;
-    ConstrainPoint(workParms_, e.line, e.point);
+    e.indexes = ConstrainPoint(workParms_, e.line, e.point);
     person_.push_back(e);
     Log("constrained " + NumberText(e.line) + "/" + NumberText(e.point));
 }
@@ -998,7 +1006,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
             }
         return;
     }
-    case person_edit_struct::Kind::Constrain: ConstrainPoint(parms, e.line, e.point); return;
+    case person_edit_struct::Kind::Constrain: ConstrainPoint(parms, e.line, e.point, &e.indexes); return;
     case person_edit_struct::Kind::Reject: {
         const reject_struct& j = rejects_[e.reject];
         if (!j.file)

@@ -158,20 +158,25 @@ void ComputeEngine::PrepareReceiver()
     passes_.clear();
 }
 
+double ComputeEngine::StartDepth(double carried) const
+{
+    double z = receiver_->compute.Z0;
+    if (z == 0.0)
+        z = carried;
+    if (z == 0.0)
+        z = -10.0;
+    // Depth is negative while the receiver is adjusted; a solved adjustment leaves it
+    // positive, so every adjustment starts from here.
+    return -std::fabs(z);
+}
+
 void ComputeEngine::SetStartValues()
 {
     receiver_struct& rx = *receiver_;
     receiver_compute_struct& cp = rx.compute;
     cp.E = cp.E0;
     cp.N = cp.N0;
-    cp.Z = cp.Z0;
-    if (cp.Z == 0.0)
-        cp.Z = datumOffset;
-    if (cp.Z == 0.0)
-        cp.Z = -10.0;
-    // Depth is negative while the receiver is adjusted; a solved adjustment leaves it
-    // positive, so every adjustment starts from here.
-    cp.Z = -std::fabs(cp.Z);
+    cp.Z = StartDepth(datumOffset);
     cp.scale = 1.0;
     cp.co = 0.0;
     rx.failflags.Clear();
@@ -354,6 +359,9 @@ bool ComputeEngine::CountUsedObservations(int used, int withoutSource)
     const int unknowns =
         2 + (depthUnknown_ ? 1 : 0) + (p.Solve_Scale ? 1 : 0) + (p.Solve_CO ? 1 : 0);
     if (used < unknowns) {
+        // Never adjusted: it holds its own start depth, not one carried from the receiver
+        // solved before it, so that it reads alike whatever was solved first.
+        rx.compute.Z = StartDepth(0.0);
         SetFailure(ReceiverStatus::Failed, FailInsufficientObs);
         rx.solved = false;
         ReportTransponderFinished();

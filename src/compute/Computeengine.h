@@ -80,6 +80,8 @@ public:
     // failure reasons. Part of PrepareReceiver; each movement-detection window starts
     // from it too, so that no window inherits the one before.
     void SetStartValues();
+    // The receiver's start depth: its own, else the one carried, else 10 m.
+    double StartDepth(double carried) const;
     bool BuildObservations();
     void NameUnknowns();
     void AdjustAndReport();

@@ -663,6 +663,30 @@ TEST(ComputeEngine, SolvedDepthBecomesTheNextDatumOffset)
     EXPECT_NEAR(s.rx.compute.Z, TruthDepth, 1e-6);
 }
 
+// A receiver too short of observations to be adjusted holds its own start depth: the one
+// carried from the receiver solved before would make it read differently after a run that
+// solves it alone.
+TEST(ComputeEngine, AReceiverFailingForTooFewObservationsHoldsItsOwnStartDepth)
+{
+    struct Case {
+        double z0;
+        double datum;
+        double expected;
+    };
+    for (const Case& c : {Case{0.0, -99.7, -10.0}, Case{0.0, 0.0, -10.0}, Case{70.0, -99.7, -70.0}}) {
+        SCOPED_TRACE(testing::Message() << c.z0 << " " << c.datum);
+        Scene s;
+        s.rx.compute.Z0 = c.z0;
+        AddHorizontalRanges(s, 1);
+        s.engine.datumOffset = c.datum;
+        EXPECT_FALSE(s.Run());
+        EXPECT_TRUE(s.rx.failflags.Contains(FailInsufficientObs));
+        EXPECT_EQ(s.rx.compute.Z, c.expected);
+        // The next receiver still starts from the depth solved before.
+        EXPECT_EQ(s.engine.datumOffset, c.datum);
+    }
+}
+
 TEST(ComputeEngine, FixedDepthStaysNegativeWhileAdjustedAndIsStoredPositive)
 {
     Scene s;
