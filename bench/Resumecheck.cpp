@@ -115,10 +115,11 @@ Moment MomentOf(const Record& r)
     const int day = std::stoi(r[0]);
     return {day < 100 ? day + 1000 : day, Seconds(r[1])};
 }
-// A stored day, moved past the year's end by the read.
+// A stored day, moved past the year's end by the read; a point that holds only the new
+// year's rows stores them from day 1, as early days they are the new year's too.
 Moment StoredMoment(int day, double time, int yearLength)
 {
-    return {day > yearLength ? day - yearLength + 1000 : day, time};
+    return {day > yearLength ? day - yearLength + 1000 : day < 100 ? day + 1000 : day, time};
 }
 int StoredDay(const Moment& m, int yearLength) { return m.first >= 1000 ? m.first - 1000 + yearLength : m.first; }
 
@@ -317,7 +318,8 @@ std::map<std::int32_t, std::string> FileNames(DBManager& db)
 // Observations of a point other than its position observations, by time, with the row of the
 // receiver holding each.
 std::vector<std::tuple<int, double, std::size_t>> PointTimes(const std::vector<receiver_struct>& receivers,
-                                                             double line, double point, DBManager& db)
+                                                             double line, double point, DBManager& db,
+                                                             int yearLength)
 {
     std::vector<std::tuple<int, double, std::size_t>> times;
     for (std::size_t i = 0; i < receivers.size(); ++i)
@@ -329,7 +331,11 @@ std::vector<std::tuple<int, double, std::size_t>> PointTimes(const std::vector<r
                 if (!IsPositionObservation(fb))
                     times.emplace_back(fb.day, fb.time, i);
         }
-    std::sort(times.begin(), times.end());
+    // In time order across the year's end: each receiver's rows store it as its own rows place it.
+    std::sort(times.begin(), times.end(), [&](const auto& a, const auto& b) {
+        return std::make_tuple(StoredMoment(std::get<0>(a), std::get<1>(a), yearLength), std::get<2>(a)) <
+               std::make_tuple(StoredMoment(std::get<0>(b), std::get<1>(b), yearLength), std::get<2>(b));
+    });
     return times;
 }
 
@@ -342,9 +348,12 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
     if (db.HasErrors() || !db.ReadReceivers(receivers, false, true))
         return false;
     SortReceivers(receivers);
-    const auto times = PointTimes(receivers, line, point, db);
+    // Compared as moments: the point's rows store the year's end as its own rows place it.
+    const int yearLength = YearLength(parms.Start_Year);
+    const Moment from = StoredMoment(day, time, yearLength);
+    const auto times = PointTimes(receivers, line, point, db, yearLength);
     const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
-        return std::make_pair(std::get<0>(t), std::get<1>(t)) >= std::make_pair(day, time);
+        return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= from;
     });
     if (at == times.end())
         return false;
@@ -354,7 +363,7 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
         return false;
     // The pivot is a place in the list the split reads: the first observation from then on.
     const auto first = std::find_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
-        return !IsPositionObservation(fb) && std::make_pair(fb.day, fb.time) >= std::make_pair(day, time);
+        return !IsPositionObservation(fb) && StoredMoment(fb.day, fb.time, yearLength) >= from;
     });
     const auto pivot = first - r.fbs.begin();
     if ((pivot == 0 && !emptyFirst) || first == r.fbs.end())
@@ -919,7 +928,7 @@ bool Check::PersonSplits()
     const double line = pick.linenum, point = pick.num;
     if (std::find(splitPoints_.begin(), splitPoints_.end(), std::make_pair(line, point)) != splitPoints_.end())
         return false;
-    const auto times = PointTimes(receivers, line, point, db);
+    const auto times = PointTimes(receivers, line, point, db, YearLength(workParms_.Start_Year));
     if (times.size() < 8)
         return false;
     const auto& [day, time, row] = times[static_cast<std::size_t>(3 + random_.Below(static_cast<int>(times.size()) - 6))];
@@ -970,9 +979,9 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
             if (db.HasErrors() || !db.ReadReceivers(receivers, false, true))
                 return;
             SortReceivers(receivers);
-            const auto times = PointTimes(receivers, e.line, e.point, db);
+            const auto times = PointTimes(receivers, e.line, e.point, db, yearLength);
             const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
-                return std::make_pair(std::get<0>(t), std::get<1>(t)) >= std::make_pair(day, e.start.second);
+                return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= e.start;
             });
             if (at == times.end())
                 return;  // no row of the new index: nothing to split
