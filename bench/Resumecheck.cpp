@@ -972,7 +972,10 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
     switch (e.kind) {
     case person_edit_struct::Kind::Split: {
         const int yearLength = YearLength(parms.Start_Year);
-        const int day = StoredDay(e.start, yearLength);
+        // A day the final year does not have (the start year changed since) is the next
+        // year's, as the project reads the split's day then.
+        const Moment start = e.start.first < 1000 ? StoredMoment(e.start.first, e.start.second, yearLength) : e.start;
+        const int day = StoredDay(start, yearLength);
         {
             DBManager db(parms);
             std::vector<receiver_struct> receivers;
@@ -981,7 +984,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
             SortReceivers(receivers);
             const auto times = PointTimes(receivers, e.line, e.point, db, yearLength);
             const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
-                return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= e.start;
+                return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= start;
             });
             if (at == times.end())
                 return;  // no row of the new index: nothing to split
@@ -989,7 +992,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
                 // No row before it: the point's rows are all the new index's.
                 if (!SetReceiverIndex(receivers, {static_cast<std::int32_t>(std::get<2>(*at))}, e.newIndex, db))
                     return;
-            } else if (!SplitAt(parms, e.line, e.point, day, e.start.second, false)) {
+            } else if (!SplitAt(parms, e.line, e.point, day, start.second, false)) {
                 return;
             }
         }
@@ -1000,7 +1003,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
         for (receiver_struct& r : receivers)
             if (r.linenum == e.line && r.num == e.point && r.sps_index == e.newIndex) {
                 r.split_day = day;
-                r.split_time = e.start.second;
+                r.split_time = start.second;
                 // Solved again, as a split's indexes are.
                 MarkForSolving(r);
                 db.WriteReceiver(r, false, true);
