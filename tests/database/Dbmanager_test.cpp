@@ -1616,6 +1616,9 @@ TEST_F(DBManagerTest, AYearChangeGivesARowThatCrossesASplitToTheIndexWhoseTimeHo
                 m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
             receiver_struct first = MakeReceiver(1001, 2001, 1, 0);
             first.fbs = {MakeFB(obsFile.id, 366, 80000.0, 118.5), MakeFB(obsFile.id, 366, 84000.0, 119.5)};
+            // Its result's day is dated again (its rows' order holds): solved again only for the row it takes.
+            first.day = 366;
+            first.time = 80000.0;
             receiver_struct second = MakeReceiver(1001, 2001, 2, 0);
             second.fbs = {MakeFB(obsFile.id, 366, 85000.0, 121.5),
                           c.newYearRow ? MakeFB(obsFile.id, 367, 600.0, 125.5) : MakeFB(obsFile.id, 366, 86000.0, 125.5)};
