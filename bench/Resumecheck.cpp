@@ -318,8 +318,7 @@ std::map<std::int32_t, std::string> FileNames(DBManager& db)
 // Observations of a point other than its position observations, by time, with the row of the
 // receiver holding each.
 std::vector<std::tuple<int, double, std::size_t>> PointTimes(const std::vector<receiver_struct>& receivers,
-                                                             double line, double point, DBManager& db,
-                                                             int yearLength)
+                                                             double line, double point, DBManager& db)
 {
     std::vector<std::tuple<int, double, std::size_t>> times;
     for (std::size_t i = 0; i < receivers.size(); ++i)
@@ -331,11 +330,7 @@ std::vector<std::tuple<int, double, std::size_t>> PointTimes(const std::vector<r
                 if (!IsPositionObservation(fb))
                     times.emplace_back(fb.day, fb.time, i);
         }
-    // In time order across the year's end: each receiver's rows store it as its own rows place it.
-    std::sort(times.begin(), times.end(), [&](const auto& a, const auto& b) {
-        return std::make_tuple(StoredMoment(std::get<0>(a), std::get<1>(a), yearLength), std::get<2>(a)) <
-               std::make_tuple(StoredMoment(std::get<0>(b), std::get<1>(b), yearLength), std::get<2>(b));
-    });
+    std::sort(times.begin(), times.end());
     return times;
 }
 
@@ -351,7 +346,7 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
     // Compared as moments: the point's rows store the year's end as its own rows place it.
     const int yearLength = YearLength(parms.Start_Year);
     const Moment from = StoredMoment(day, time, yearLength);
-    const auto times = PointTimes(receivers, line, point, db, yearLength);
+    const auto times = PointTimes(receivers, line, point, db);
     const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
         return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= from;
     });
@@ -928,7 +923,7 @@ bool Check::PersonSplits()
     const double line = pick.linenum, point = pick.num;
     if (std::find(splitPoints_.begin(), splitPoints_.end(), std::make_pair(line, point)) != splitPoints_.end())
         return false;
-    const auto times = PointTimes(receivers, line, point, db, YearLength(workParms_.Start_Year));
+    const auto times = PointTimes(receivers, line, point, db);
     if (times.size() < 8)
         return false;
     const auto& [day, time, row] = times[static_cast<std::size_t>(3 + random_.Below(static_cast<int>(times.size()) - 6))];
@@ -982,7 +977,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
             if (db.HasErrors() || !db.ReadReceivers(receivers, false, true))
                 return;
             SortReceivers(receivers);
-            const auto times = PointTimes(receivers, e.line, e.point, db, yearLength);
+            const auto times = PointTimes(receivers, e.line, e.point, db);
             const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
                 return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= start;
             });
