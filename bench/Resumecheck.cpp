@@ -115,10 +115,11 @@ Moment MomentOf(const Record& r)
     const int day = std::stoi(r[0]);
     return {day < 100 ? day + 1000 : day, Seconds(r[1])};
 }
-// A stored day, moved past the year's end by the read.
+// A stored day, moved past the year's end by the read; a point that holds only the new
+// year's rows stores them from day 1, as early days they are the new year's too.
 Moment StoredMoment(int day, double time, int yearLength)
 {
-    return {day > yearLength ? day - yearLength + 1000 : day, time};
+    return {day > yearLength ? day - yearLength + 1000 : day < 100 ? day + 1000 : day, time};
 }
 int StoredDay(const Moment& m, int yearLength) { return m.first >= 1000 ? m.first - 1000 + yearLength : m.first; }
 
@@ -344,9 +345,12 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
     if (db.HasErrors() || !db.ReadReceivers(receivers, false, true))
         return false;
     SortReceivers(receivers);
+    // Compared as moments: the point's rows store the year's end as its own rows place it.
+    const int yearLength = YearLength(parms.Start_Year);
+    const Moment from = StoredMoment(day, time, yearLength);
     const auto times = PointTimes(receivers, line, point, db);
     const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
-        return std::make_pair(std::get<0>(t), std::get<1>(t)) >= std::make_pair(day, time);
+        return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= from;
     });
     if (at == times.end())
         return false;
@@ -356,7 +360,7 @@ bool SplitAt(const tessor_parms_struct& parms, double line, double point, int da
         return false;
     // The pivot is a place in the list the split reads: the first observation from then on.
     const auto first = std::find_if(r.fbs.begin(), r.fbs.end(), [&](const FB_struct& fb) {
-        return !IsPositionObservation(fb) && std::make_pair(fb.day, fb.time) >= std::make_pair(day, time);
+        return !IsPositionObservation(fb) && StoredMoment(fb.day, fb.time, yearLength) >= from;
     });
     const auto pivot = first - r.fbs.begin();
     if ((pivot == 0 && !emptyFirst) || first == r.fbs.end())
@@ -971,7 +975,10 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
     switch (e.kind) {
     case person_edit_struct::Kind::Split: {
         const int yearLength = YearLength(parms.Start_Year);
-        const int day = StoredDay(e.start, yearLength);
+        // A day the final year does not have (the start year changed since) is the next
+        // year's, as the project reads the split's day then.
+        const Moment start = e.start.first < 1000 ? StoredMoment(e.start.first, e.start.second, yearLength) : e.start;
+        const int day = StoredDay(start, yearLength);
         {
             DBManager db(parms);
             std::vector<receiver_struct> receivers;
@@ -980,7 +987,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
             SortReceivers(receivers);
             const auto times = PointTimes(receivers, e.line, e.point, db);
             const auto at = std::find_if(times.begin(), times.end(), [&](const auto& t) {
-                return std::make_pair(std::get<0>(t), std::get<1>(t)) >= std::make_pair(day, e.start.second);
+                return StoredMoment(std::get<0>(t), std::get<1>(t), yearLength) >= start;
             });
             if (at == times.end())
                 return;  // no row of the new index: nothing to split
@@ -988,7 +995,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
                 // No row before it: the point's rows are all the new index's.
                 if (!SetReceiverIndex(receivers, {static_cast<std::int32_t>(std::get<2>(*at))}, e.newIndex, db))
                     return;
-            } else if (!SplitAt(parms, e.line, e.point, day, e.start.second, false)) {
+            } else if (!SplitAt(parms, e.line, e.point, day, start.second, false)) {
                 return;
             }
         }
@@ -999,7 +1006,7 @@ void Check::Replay(const person_edit_struct& e, const tessor_parms_struct& parms
         for (receiver_struct& r : receivers)
             if (r.linenum == e.line && r.num == e.point && r.sps_index == e.newIndex) {
                 r.split_day = day;
-                r.split_time = e.start.second;
+                r.split_time = start.second;
                 // Solved again, as a split's indexes are.
                 MarkForSolving(r);
                 db.WriteReceiver(r, false, true);

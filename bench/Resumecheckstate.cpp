@@ -86,6 +86,8 @@ bool Excluded(const std::string& table, const std::string& column)
            (table == "source" && column == "use") || (table == "fb" && (column == "idx" || column == "s_idx"));
 }
 
+const std::string YearLengthSql = "coalesce((select year_length from position_dating where id = 1), 366)";
+
 // Every row of a table, its ids replaced by what they name.
 std::vector<keyed_row_struct> TableRows(const Database& db, const std::string& table)
 {
@@ -117,6 +119,12 @@ std::vector<keyed_row_struct> TableRows(const Database& db, const std::string& t
             // Where it is written it names the row's receiver's index: only another one is told.
             select += ", case when t.r_index_name = '' or t.r_index_name = (select cast(r.sps_index as text) from "
                       "receiver r where r.id = t.receiver_id) then '' else t.r_index_name end";
+        else if (c == "split_day")
+            // The project reads a split's day as its day of the year, placed by its point's
+            // rows: one point's rows store the new year's days from 1, another's past the
+            // year's length, and a split keeps the form its point's rows had when it was made.
+            select += ", case when t.split_day > " + YearLengthSql + " then t.split_day - " + YearLengthSql +
+                      " else t.split_day end";
         else if (c == "file_id")
             select += ", coalesce((select replace(replace(f.path, rtrim(f.path, replace(replace(f.path, '\\', '/'), "
                       "'/', '')), ''), '/', '') from file f where f.id = t.file_id), 'no file')";

@@ -595,6 +595,105 @@ bool DBManager::MarkSpsOutputOutdated()
     });
 }
 
+// A split point's rows go by its splits' times: where the year's length puts a row of one
+// index on another side of a split (a day the year no longer has is the next year's first),
+// the row goes to the index whose time holds it, as a read of the rows would place it.
+bool DBManager::RouteSplitPointRows(std::int32_t yearLength, std::vector<ReceiverDays>& changed)
+{
+    DB::SQLite& connection = *database_->GetConnection();
+    std::vector<std::pair<double, double>> points;
+    if (auto row = connection.Query("select distinct linenum, num from receiver where split_day >= 0"))
+        do
+            points.emplace_back(row->GetDouble(0), row->GetDouble(1));
+        while (row->Next());
+    std::set<std::int32_t> moved;
+    for (const auto& [line, point] : points) {
+        struct Start {
+            std::int32_t id;
+            std::int32_t day;
+            double time;
+        };
+        std::vector<Start> starts;
+        std::int32_t unsplit = 0;
+        std::int32_t unsplitCount = 0;
+        if (auto row = connection.Query("select id, split_day, split_time from receiver where linenum = ? and num = ?",
+                                        DB::SQLiteFilter("", {line, point})))
+            do {
+                if (row->GetInt(1) >= 0) {
+                    starts.push_back({row->GetInt(0), row->GetInt(1), row->GetDouble(2)});
+                } else {
+                    unsplit = row->GetInt(0);
+                    ++unsplitCount;
+                }
+            } while (row->Next());
+        // Only the point's first index begins before every split.
+        if (unsplitCount != 1 || starts.empty())
+            continue;
+        std::vector<FB_struct> rows;
+        std::vector<std::int32_t> holders;
+        if (auto row = connection.Query("select fb.id, fb.receiver_id, fb.type, fb.day, fb.time from fb join receiver r "
+                                        "on r.id = fb.receiver_id where r.linenum = ? and r.num = ?",
+                                        DB::SQLiteFilter("", {line, point})))
+            do {
+                FB_struct& fb = rows.emplace_back();
+                fb.id = row->GetInt(0);
+                holders.push_back(row->GetInt(1));
+                fb.type = row->GetChar(2);
+                fb.day = row->GetInt(3);
+                fb.time = row->GetDouble(4);
+            } while (row->Next());
+        std::int32_t maxDay = 0;
+        for (const FB_struct& fb : rows)
+            if (!IsPositionObservation(fb))
+                maxDay = std::max(maxDay, DayOfYear(fb.day, yearLength));
+        for (const Start& start : starts)
+            maxDay = std::max(maxDay, DayOfYear(start.day, yearLength));
+        const auto wrapped = [&](std::int32_t day, double time) {
+            return std::make_pair(DayAfterYearWrap(DayOfYear(day, yearLength), maxDay, yearLength), time);
+        };
+        std::sort(starts.begin(), starts.end(), [&](const Start& a, const Start& b) {
+            return wrapped(a.day, a.time) < wrapped(b.day, b.time);
+        });
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (IsPositionObservation(rows[k]))
+                continue;
+            std::int32_t target = unsplit;
+            for (const Start& start : starts)
+                if (wrapped(start.day, start.time) <= wrapped(rows[k].day, rows[k].time))
+                    target = start.id;
+            if (target == holders[k])
+                continue;
+            // The row names its index as a split's rows do.
+            connection.Query("update fb set receiver_id = r.id, Tindex = r.sps_index, r_index_name = case when "
+                             "fb.r_index_name = '' then '' else cast(r.sps_index as text) end from receiver r "
+                             "where r.id = ? and fb.id = ?",
+                             DB::SQLiteFilter("", {target, rows[k].id}));
+            moved.insert(target);
+            moved.insert(holders[k]);
+        }
+    }
+    for (const std::int32_t id : moved) {
+        MarkSpsOutputOutdatedIfSolved(id);
+        if (!MarkReceiverUnsolvedStep(id))
+            return false;
+        const auto found =
+            std::find_if(changed.begin(), changed.end(), [&](const ReceiverDays& r) { return r.id == id; });
+        if (found != changed.end()) {
+            found->solveAgain = true;
+            continue;
+        }
+        ReceiverDays days;
+        days.id = id;
+        days.solveAgain = true;
+        if (auto row = connection.Query("select day, split_day from receiver where id = ?", DB::SQLiteFilter("", {id}))) {
+            days.day = row->GetInt(0);
+            days.splitDay = row->GetInt(1);
+        }
+        changed.push_back(days);
+    }
+    return true;
+}
+
 bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& changed, const DaysDating& alsoDated,
                                  std::vector<std::int32_t>* readAgain)
 {
@@ -726,6 +825,8 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
                                  DB::SQLiteFilter("", {now.day, now.splitDay, r.id}));
                 changed.push_back(now);
             }
+            if (!splitDays.empty() && !RouteSplitPointRows(yearLength, changed))
+                return false;
             from = was;
         }
         auto keep = connection.GetQuery("insert or replace into " + table + " (id, year_length) values (1, ?)", -1);

@@ -246,6 +246,8 @@ private:
     void MarkSpsOutputOutdatedIfSolved(std::int32_t receiverId);
     // MarkReceiversUnsolved of one receiver, in the caller's transaction.
     bool MarkReceiverUnsolvedStep(std::int32_t id);
+    // A split point's rows moved to the index whose time holds them after its days changed.
+    bool RouteSplitPointRows(std::int32_t yearLength, std::vector<ReceiverDays>& changed);
     bool ReadReceiverStep(receiver_struct& receiver, bool withObservations, bool withRmd);
 
     // Puts the connection's temporary storage back in memory where the table aside closed

@@ -1628,6 +1628,64 @@ TEST_F(DBManagerTest, ASplitsStartOverAYearChangeIsDatedFromItsPoint)
     }
 }
 
+// A point split late on a leap year's last day, then the year made one of 365 days: its last
+// day and the next year's first read as one day, so that a row of the new year now comes
+// before the split. It goes to the index whose time holds it, as a fresh read places it, and
+// both indexes are solved again; where no row crosses the split, the rows stay.
+TEST_F(DBManagerTest, AYearChangeGivesARowThatCrossesASplitToTheIndexWhoseTimeHoldsIt)
+{
+    struct Case {
+        bool newYearRow;  // the later index holds a row of the new year
+        std::vector<double> first, second;
+    } cases[] = {{true, {600.0, 80000.0, 84000.0}, {85000.0}}, {false, {80000.0, 84000.0}, {85000.0, 86000.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newYearRow);
+        parms.Start_Year = 2024;
+        {
+            DBManager m(parms);
+            for (const char* table : {"fb", "receiver", "position_dating"})
+                m.GetDatabase()->GetConnection()->Execute(std::string("delete from ") + table);
+            receiver_struct first = MakeReceiver(1001, 2001, 1, 0);
+            first.fbs = {MakeFB(obsFile.id, 366, 80000.0, 118.5), MakeFB(obsFile.id, 366, 84000.0, 119.5)};
+            // Its result's day is dated again (its rows' order holds): solved again only for the row it takes.
+            first.day = 366;
+            first.time = 80000.0;
+            receiver_struct second = MakeReceiver(1001, 2001, 2, 0);
+            second.fbs = {MakeFB(obsFile.id, 366, 85000.0, 121.5),
+                          c.newYearRow ? MakeFB(obsFile.id, 367, 600.0, 125.5) : MakeFB(obsFile.id, 366, 86000.0, 125.5)};
+            second.split_day = 366;
+            second.split_time = 85000.0;
+            ApplyReceiverIndexToObservations(first);
+            ApplyReceiverIndexToObservations(second);
+            ASSERT_TRUE(m.WriteReceiverFull(first));
+            ASSERT_TRUE(m.WriteReceiverFull(second));
+            std::int32_t from = 0;
+            std::vector<ReceiverDays> changed;
+            ASSERT_TRUE(m.DateObservations(from, changed));
+        }
+        parms.Start_Year = 2023;
+        DBManager m(parms);
+        std::int32_t from = 0;
+        std::vector<ReceiverDays> changed;
+        ASSERT_TRUE(m.DateObservations(from, changed));
+        std::vector<receiver_struct> receivers;
+        ASSERT_TRUE(m.ReadReceivers(receivers, true, false));
+        ASSERT_EQ(receivers.size(), 2u);
+        for (const receiver_struct& r : receivers) {
+            std::vector<double> times;
+            for (const FB_struct& fb : r.fbs) {
+                times.push_back(fb.time);
+                EXPECT_EQ(fb.Tindex, r.sps_index) << fb.time;
+            }
+            std::sort(times.begin(), times.end());
+            EXPECT_EQ(times, r.sps_index == 1 ? c.first : c.second) << r.sps_index;
+            const auto days = std::find_if(changed.begin(), changed.end(),
+                                           [&](const ReceiverDays& d) { return d.id == r.id && d.solveAgain; });
+            EXPECT_EQ(days != changed.end(), c.newYearRow) << r.sps_index;
+        }
+    }
+}
+
 // A solved receiver over the year's end, then the project's year given another length: out
 // of a leap year its last day reads as the next year's first, so that its rows' time order
 // (and the result taken in it) changes: it is to be solved again. Into a leap year, or where
