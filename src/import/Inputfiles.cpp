@@ -106,8 +106,21 @@ std::int32_t FirstInReadOrder(const std::vector<std::int32_t>& fileIds, const Re
     return first;
 }
 
+bool KeepPointsPositioned(DBManager& manager, std::vector<receiver_struct>& transponders,
+                          const std::set<std::int32_t>& gone);
+
+// The position observations of receivers that go pass to the first index of their point
+// that stays, as a point's first index holds them.
+bool PassOnPositions(DBManager& manager, const std::vector<std::int32_t>& going)
+{
+    std::vector<receiver_struct> receivers;
+    return manager.ReadReceivers(receivers, false, true) &&
+           KeepPointsPositioned(manager, receivers, std::set<std::int32_t>(going.begin(), going.end()));
+}
+
 // The receivers that go with a file's row (those no other file gives) keep the person's splits
-// and constraints, which wait for their rows as those of receivers a re-read empties do.
+// and constraints, which wait for their rows as those of receivers a re-read empties do, and
+// leave their point's position observations to an index that stays.
 bool KeepEditsOfFileReceivers(DBManager& manager, std::int32_t fileId)
 {
     if (!manager.IsOpen())
@@ -126,7 +139,8 @@ bool KeepEditsOfFileReceivers(DBManager& manager, std::int32_t fileId)
     if (going.empty())
         return true;
     DBManager::ScopedTransaction transaction(manager);
-    return Reread::KeepSplits(manager, going) && Reread::KeepConstraints(manager, going) && transaction.Commit();
+    return Reread::KeepSplits(manager, going) && Reread::KeepConstraints(manager, going) &&
+           PassOnPositions(manager, going) && transaction.Commit();
 }
 
 // Before a file's rows go: its receivers are handed to the files that still give them

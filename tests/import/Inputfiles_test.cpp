@@ -845,6 +845,42 @@ TEST_F(PurgeTest, AnIndexThatGoesLeavesThePointsPositionObservationsToTheIndexTh
     EXPECT_TRUE(after[4].solved);
 }
 
+// A file taken off the page takes the receivers only it gives: the first index of a point
+// that goes with it leaves the point's position observations to the index that stays, by
+// either way a taken-off file's rows go (the comparison of files, the start of an import).
+class PurgeWayTest : public PurgeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PurgeWayTest, AFileTakenOffLeavesThePointsPositionObservationsToTheIndexThatStays)
+{
+    {
+        DBManager manager(parms);
+        StoredIndex(manager, 5, 1, -1, d1, {'E', 'N', 'T'});  // only d1 gives it
+        StoredIndex(manager, 5, 2, 40, d2, {'T', 'T'});       // the split's index
+    }
+    context.Pages.XDstList = {{"d2.txt", 1}};
+    InputFilesChanged(context);
+    std::vector<file_attributes_struct> files;
+    ASSERT_TRUE(GetParam() ? CollectUsedFiles(context, files) : SyncInputFiles(context));
+    const std::vector<receiver_struct> after = StoredReceivers();
+    const auto atPoint = [](const receiver_struct& r) { return r.num == 5; };
+    ASSERT_EQ(std::count_if(after.begin(), after.end(), atPoint), 1);
+    const receiver_struct& heir = *std::find_if(after.begin(), after.end(), atPoint);
+    EXPECT_EQ(heir.sps_index, 2);
+    std::string types;
+    for (const FB_struct& fb : heir.fbs) {
+        types += fb.type;
+        EXPECT_EQ(fb.file_id, d2);
+        if (IsPositionObservation(fb))
+            EXPECT_EQ(fb.Tindex, 2);
+    }
+    EXPECT_EQ(types, "ENTT");
+    EXPECT_TRUE(heir.compute.solve);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PurgeWayTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("AtTheStartOfAnImport") : std::string("ByTheComparisonOfFiles");
+});
+
 // The split's index that took them gives them back when the point's first index returns with
 // rows (and position observations made anew): the first index holds those the point had.
 TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplitsIndex)
