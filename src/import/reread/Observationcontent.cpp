@@ -117,22 +117,27 @@ void AddText(Digest& d, const Fields& fields, Field f)
     d.Bytes(view.data(), view.size());
 }
 
+// A person's mark follows its record: a change of the start year can read a record's day
+// as a leap year's last day or as the next year's first, so for marks those are one day.
+enum class LastDay { Own, AsFirst };
+
 // The record: its shot, time and type.
 template <typename Fields>
-void AddRecord(Digest& d, const Fields& fields, std::int32_t yearLength)
+void AddRecord(Digest& d, const Fields& fields, std::int32_t yearLength, LastDay lastDay)
 {
     AddText(d, fields, Field::SLine);
     AddText(d, fields, Field::SId);
     AddText(d, fields, Field::SIndex);
-    d.Int(DayOfYear(static_cast<std::int32_t>(fields.Int(Field::Day)), yearLength));
+    const std::int32_t day = DayOfYear(static_cast<std::int32_t>(fields.Int(Field::Day)), yearLength);
+    d.Int(lastDay == LastDay::AsFirst && day == 366 ? 1 : day);
     d.Real(fields.Real(Field::Time));
     d.Int(fields.Int(Field::Type));
 }
 
 template <typename Fields>
-void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength)
+void AddIdentity(Digest& d, const Fields& fields, std::int32_t yearLength, LastDay lastDay)
 {
-    AddRecord(d, fields, yearLength);
+    AddRecord(d, fields, yearLength, lastDay);
     d.Real(fields.Real(Field::Observed));
 }
 
@@ -140,7 +145,7 @@ template <typename Fields>
 std::uint64_t ContentDigest(const Fields& fields, std::int32_t yearLength, bool withFileIndex)
 {
     Digest d;
-    AddIdentity(d, fields, yearLength);
+    AddIdentity(d, fields, yearLength, LastDay::Own);
     if (withFileIndex)
         d.Int(fields.Int(Field::FileIndex));
     AddText(d, fields, Field::RLine);
@@ -188,14 +193,14 @@ Reread::StoredRow StoredRowOf(const DB::SQLiteResult& row, std::int32_t yearLeng
 std::uint64_t ObservationIdentityDigest(const FB_struct& fb, std::int32_t yearLength)
 {
     Digest d;
-    AddIdentity(d, RecordFields(fb), yearLength);
+    AddIdentity(d, RecordFields(fb), yearLength, LastDay::AsFirst);
     return d.Value();
 }
 
 std::uint64_t ObservationRecordDigest(const FB_struct& fb, std::int32_t yearLength)
 {
     Digest d;
-    AddRecord(d, RecordFields(fb), yearLength);
+    AddRecord(d, RecordFields(fb), yearLength, LastDay::AsFirst);
     return d.Value();
 }
 

@@ -100,6 +100,8 @@ struct RouteCase {
     TimeKey rowTime;
     Destination expected;  // a holder, or the list's record of an index (a kept split's)
     std::vector<KeptSplit> kept = {};
+    std::int32_t yearLength = 365;
+    std::vector<std::int32_t> newDays = {};  // of the point's new rows
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
@@ -113,7 +115,7 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
     std::set<std::int32_t> pointIndexes;
     for (const Holder& h : c.holders)
         pointIndexes.insert(h.index);
-    const PointRouting routing(c.holders, change, c.knownIndexes, 365, pointIndexes, c.kept);
+    const PointRouting routing(c.holders, change, c.knownIndexes, c.yearLength, pointIndexes, c.kept, c.newDays);
     const Destination got = routing.Target(c.rowIndex, c.rowTime);
     EXPECT_EQ(got.holder, c.expected.holder);
     if (!c.expected.holder) {
@@ -197,6 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {100, 0}, Record(1)},
         RouteCase{"ARowOfASplitWhoseFirstIndexWentStaysWithIt", {SplitFrom(1, Late)}, {1}, true, 1, {103, 5.0},
                   Held(1)},
+        // A change to a leap year brings the last day's rows back: the first index holds the
+        // next year's first day (stored as read, day 1), the person's split kept from day 1 at
+        // 3,160 s. The new rows place the year's end: the last day comes before both.
+        RouteCase{"ANewRowOfTheLastDayGoesBeforeASplitOfTheNextYear", {{0, {1}, {{1, 700.0}, {1, 1190.0}}, 1, {1}}},
+                  {1}, true, 1, {366, 85750.0}, Held(0), {{7, 2, {1, 3160.0}}}, 366, {366, 1}},
+        RouteCase{"ANewRowOfTheNextYearAfterTheSplitMakesItAgain", {{0, {1}, {{1, 700.0}, {1, 1190.0}}, 1, {1}}},
+                  {1}, true, 1, {1, 3200.0}, MadeAgain({7, 2, {1, 3160.0}}), {{7, 2, {1, 3160.0}}}, 366, {366, 1}},
         // A split that holds rows before its start (given them before) keeps them coming.
         RouteCase{"ASplitHoldingEarlierRowsTakesEarlierRows", {SplitFrom(1, Early)}, {1}, true, 1, {99, 0},
                   Held(1)}),
@@ -390,6 +399,42 @@ TEST(RereadPointPlan, AKeptSplitAloneAtItsPointGetsThePointsPositions)
         ASSERT_EQ(plan.groups[0].size(), 1u);
         EXPECT_TRUE(plan.groups[0][0].split);
         EXPECT_EQ(plan.groups[0][0].keepsPositions, elsewhere);
+    }
+}
+
+// A change to a leap year reads a record dated day 366 before as the year's last day where it
+// was the next year's first (or back): the person's reject goes with the record, not with the
+// day it was stored on. Its content is not the same: the row is written again.
+TEST(RereadPointPlan, AMarkFollowsItsRecordAcrossTheYearsEnd)
+{
+    struct Case {
+        const char* name;
+        std::int32_t storedDay, yearLength, newDay;
+    };
+    for (const Case& c : {Case{"next year's first read as the last day", 367, 366, 366},
+                          Case{"the last day read as the next year's first", 366, 366, 367},
+                          Case{"stored in a common year, read in a leap year", 366, 365, 366}}) {
+        SCOPED_TRACE(c.name);
+        const FB_struct stored = Row(c.storedDay, 85290.0, 1.5, 1);
+        const FB_struct read = Row(c.newDay, 85290.0, 1.5, 1);
+        EXPECT_NE(ObservationContentDigest(stored, c.yearLength, false), ObservationContentDigest(read, 366, false));
+        PointChange change = ChangeGiving({1});
+        change.removed = {{10, {101}}};
+        PointInput input;
+        input.holders = {{4, {1}, {}, 1, {1}, {}}};
+        input.pointIndexes = {1};
+        input.yearLength = 366;
+        input.goingMarks.push_back({ObservationIdentityDigest(stored, c.yearLength), ObservationStatus::Reject,
+                                    ObservationRecordDigest(stored, c.yearLength)});
+        input.staged = {{read}};
+        const PointPlan plan = PlanPoint(change, std::move(input));
+        ASSERT_TRUE(plan.complete);
+        EXPECT_TRUE(plan.keptMarks.empty());
+        EXPECT_EQ(plan.droppedMarks, 0u);
+        ASSERT_EQ(plan.groups.size(), 1u);
+        ASSERT_EQ(plan.groups[0].size(), 1u);
+        ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
+        EXPECT_EQ(plan.groups[0][0].rows[0].status, ObservationStatus::Reject);
     }
 }
 
