@@ -348,8 +348,7 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
     std::vector<std::int32_t> newDays;
     for (const std::vector<FB_struct>& group : input.staged)
         for (const FB_struct& fb : group)
-            if (!IsPositionObservation(fb))
-                newDays.push_back(fb.day);
+            newDays.push_back(fb.day);
     const PointRouting routing(std::move(input.holders), change, input.knownIndexes, input.yearLength,
                                input.pointIndexes, std::move(input.keptSplits), newDays);
 

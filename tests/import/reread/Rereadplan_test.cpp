@@ -435,6 +435,20 @@ TEST(RereadPointPlan, AMarkFollowsItsRecordAcrossTheYearsEnd)
         ASSERT_EQ(plan.groups[0].size(), 1u);
         ASSERT_EQ(plan.groups[0][0].rows.size(), 1u);
         EXPECT_EQ(plan.groups[0][0].rows[0].status, ObservationStatus::Reject);
+
+        // Picked again as well (another value): the reject is dropped from the record, as on
+        // either side of the year's end.
+        PointInput again;
+        again.holders = {{4, {1}, {}, 1, {1}, {}}};
+        again.pointIndexes = {1};
+        again.yearLength = 366;
+        again.goingMarks = {{ObservationIdentityDigest(stored, c.yearLength), ObservationStatus::Reject,
+                             ObservationRecordDigest(stored, c.yearLength)}};
+        FB_struct picked = read;
+        picked.observed = 1.75;
+        again.staged = {{picked}};
+        const PointPlan dropped = PlanPoint(change, std::move(again));
+        EXPECT_EQ(dropped.droppedMarks, 1u);
     }
 }
 
