@@ -338,8 +338,9 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
                 used[r.id] += taken;
             if (keepsItsFiles)
                 keepTheirFiles.insert(r.id);
-            if (rows.storedBefore)
-                unsolved.insert(r.id);
+            // One made now is solved as new and, as one whose rows changed, given to the first
+            // file that gives it rows: the list's record it was made from may name another.
+            unsolved.insert(r.id);
         }
     for (const auto& [receiver, rows] : going)
         for (std::size_t k = used[receiver]; k < rows.size(); ++k)
