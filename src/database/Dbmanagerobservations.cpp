@@ -330,10 +330,13 @@ bool DBManager::GivePositionObservations(std::int32_t fromReceiver, std::int32_t
         FileRowBlocks::DropForMovedPositions(connection, toReceiver, -1);
         connection.Query("delete from fb where receiver_id = ? and " + DB::PositionRowSql(),
                          DB::SQLiteFilter("", {toReceiver}));
-        // Their index fields follow the index, as a change of a receiver's index makes them.
-        connection.Query("update fb set receiver_id = ?, Tindex = ?, r_index_name = ?, file_id = ? where "
-                         "receiver_id = ? and " + DB::PositionRowSql(),
-                         DB::SQLiteFilter("", {toReceiver, toIndex, std::to_string(toIndex), toFile, fromReceiver}));
+        // Their index fields follow the index, as a change of a receiver's index makes them,
+        // and they start as read: what the adjustment wrote on them was another receiver's.
+        connection.Query("update fb set receiver_id = ?, Tindex = ?, r_index_name = ?, file_id = ?, status = ?, "
+                         "dist = 0, SD = 0, wasused = 0, active = 0, comp = 0, resid = 0, Wstat = 0, MDE = 0, "
+                         "range_gated = 0 where receiver_id = ? and " + DB::PositionRowSql(),
+                         DB::SQLiteFilter("", {toReceiver, toIndex, std::to_string(toIndex), toFile,
+                                               static_cast<int>(ObservationStatus::NotUsed), fromReceiver}));
         return true;
     });
 }

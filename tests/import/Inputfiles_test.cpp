@@ -899,6 +899,10 @@ TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplits
         if (IsPositionObservation(fb))
             held.push_back(fb.id);
     ASSERT_EQ(held.size(), 2u);
+    // The split's index was solved with them as a constraint.
+    manager.GetDatabase()->GetConnection()->Execute(
+        "update fb set status = 4, SD = 1, wasused = 1, resid = 0.5 where type in ('E', 'N') and receiver_id = " +
+        std::to_string(before[4].id));
     ASSERT_TRUE(ReconcileReceivers(manager, transponders, {})) << manager.Errors.front();
     const std::vector<receiver_struct> after = StoredReceivers();
     ASSERT_EQ(after.size(), 7u);
@@ -910,6 +914,11 @@ TEST_F(PurgeTest, AFirstIndexBackTakesThePointsPositionObservationsFromTheSplits
             ids.push_back(fb.id);
             EXPECT_EQ(fb.file_id, d1);
             EXPECT_EQ(fb.Tindex, 1);
+            // As read: the split's solve is not the first index's.
+            EXPECT_EQ(fb.status, ObservationStatus::NotUsed);
+            EXPECT_EQ(fb.SD, 0.0);
+            EXPECT_EQ(fb.wasused, 0);
+            EXPECT_EQ(fb.resid, 0.0);
         }
     EXPECT_EQ(ids, held);
     EXPECT_EQ(first.fbs.size(), 3u);
