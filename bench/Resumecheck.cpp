@@ -279,6 +279,9 @@ struct reject_struct {
     std::optional<std::size_t> file;
     // The row as stored when it was rejected: what the kept mark names.
     kept_mark_struct mark;
+    // Once its record left its file: the copies each other file held then. Only a copy
+    // come since takes the reject; those the person left usable stay so.
+    std::map<std::size_t, int> copiesWhenKept;
 };
 
 // Notes which receivers each run solved, and in which mode.
@@ -802,8 +805,13 @@ void Check::UpdateApplied()
         return found == counts.end() ? 0 : found->second;
     };
     for (reject_struct& r : rejects_)
-        if (r.file && count(after, *r.file, r.key) == 0)
+        if (r.file && count(after, *r.file, r.key) == 0) {
+            r.copiesWhenKept.clear();
+            for (std::size_t k = 0; k < data_.size(); ++k)
+                if (k != *r.file)
+                    r.copiesWhenKept[k] = count(before, k, r.key);
             r.file.reset();
+        }
     for (reject_struct& r : rejects_) {
         if (r.file)
             continue;
@@ -811,7 +819,9 @@ void Check::UpdateApplied()
             const bool taken = std::any_of(rejects_.begin(), rejects_.end(), [&](const reject_struct& other) {
                 return other.file == k && other.key == r.key;
             });
-            if (!taken && count(after, k, r.key) > count(before, k, r.key)) {
+            const auto then = r.copiesWhenKept.find(k);
+            const int held = then == r.copiesWhenKept.end() ? 0 : then->second;
+            if (!taken && count(after, k, r.key) > held) {
                 r.file = k;
                 break;
             }
