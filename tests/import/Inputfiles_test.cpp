@@ -14,8 +14,10 @@
 #include <sqlite3.h>
 
 #include "database/Dbmanager.h"
+#include "database/Rereadrows.h"
 #include "framework/utils/Datetimeutils.h"
 #include "import/Importtestsupport.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Keptsplits.h"
 #include "model/Recordsearch.h"
 #include "support/Recordingmessageservice.h"
@@ -1002,6 +1004,44 @@ TEST_F(PurgeTest, TheRowsLeftGiveTheCountOfObservationsRead)
         counts.push_back("listed " + std::to_string(static_cast<int>(r.num)) + ":" + std::to_string(r.compute.num_obs));
     EXPECT_EQ(counts, (std::vector<std::string>{"stored 1:2", "stored 2:2", "stored 3:0", "listed 1:2", "listed 2:2",
                                                 "listed 3:0"}));
+}
+
+// A record held by two files, the person's reject on one copy. An earlier file of an import
+// takes the other copy away, then the rejected row goes: the mark counts the copy the other
+// file held before the import, so that copy coming back stays usable, as the person left it.
+TEST_F(PurgeTest, AKeptMarkCountsTheCopiesHeldBeforeTheImport)
+{
+    DBManager manager(parms);
+    DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+    receiver_struct r = Receiver(7, d1, {d1, d2});
+    ASSERT_TRUE(manager.WriteReceiverFull(r));
+    connection.Execute("update fb set status = 2 where file_id = " + std::to_string(d2) +
+                       " and receiver_id = " + std::to_string(r.id));
+    Reread::MarkedCopies before;
+    ASSERT_TRUE(Reread::ReadMarkedCopies(manager, 365, before));
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before.begin()->second.size(), 1u);
+    EXPECT_EQ(before.begin()->second.begin()->second, (Reread::MarkCopies{{d1, 1}, {d2, 1}}));
+
+    ASSERT_TRUE(manager.ReadFBs(r));
+    std::vector<FB_struct> going;
+    for (const FB_struct& fb : r.fbs)
+        if (fb.file_id == d2)
+            going.push_back(fb);
+    ASSERT_EQ(going.size(), 1u);
+    connection.Execute("delete from fb where receiver_id = " + std::to_string(r.id));
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "the copies before the import" : "those left now");
+        if (connection.HasTable("kept_mark"))
+            connection.Execute("delete from kept_mark");
+        ASSERT_TRUE(Reread::KeepMarks(manager, going, std::numeric_limits<std::int32_t>::max(), 365,
+                                      counted ? &before : nullptr));
+        const std::vector<KeptMarkRows::KeptMarkRow> kept = KeptMarkRows::ReadMarks(connection);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].file, d2);
+        const Reread::MarkCopies expected = counted ? Reread::MarkCopies{{d1, 1}} : Reread::MarkCopies{};
+        EXPECT_EQ(Reread::MarkCopiesOf(kept[0].copies), expected);
+    }
 }
 
 TEST_F(PurgeTest, TravelTimeObservations)

@@ -105,8 +105,53 @@ MarkCopies MarkCopiesOf(const std::string& text)
     return copies;
 }
 
+bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, MarkedCopies& copies)
+{
+    copies.clear();
+    if (!manager.IsOpen())
+        return false;
+    try {
+        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
+        if (!connection.HasTable("fb"))
+            return true;
+        // Few rows hold a mark, found through the rejects' index.
+        std::vector<std::int32_t> marked;
+        if (auto row = connection.Query("select distinct receiver_id from fb where status = ?",
+                                        DB::SQLiteFilter("", {static_cast<int>(PersonMark)})))
+            do
+                marked.push_back(row->GetInt(0));
+            while (row->Next());
+        RereadRows stored(manager);
+        std::map<std::pair<double, double>, std::set<std::uint64_t>> identities;
+        for (const std::int32_t receiver : marked) {
+            const auto point = KeptMarkRows::PointOf(connection, receiver);
+            if (!point)
+                continue;
+            if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+                    if (IsPersonMark(fb.status))
+                        identities[*point].insert(ObservationIdentityDigest(fb, yearLength));
+                }))
+                return false;
+        }
+        for (const auto& [point, wanted] : identities) {
+            std::unordered_map<std::uint64_t, MarkCopies>& at = copies[point];
+            for (const std::int32_t receiver : KeptMarkRows::ReceiversAt(connection, point))
+                if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+                        const std::uint64_t identity = ObservationIdentityDigest(fb, yearLength);
+                        if (wanted.count(identity))
+                            ++at[identity][fb.file_id];
+                    }))
+                    return false;
+        }
+    } catch (const std::exception& e) {
+        manager.Errors.push_back(std::string("Unable to read the copies of the marked observations: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
 bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t importLastRow,
-               std::int32_t yearLength)
+               std::int32_t yearLength, const MarkedCopies* before)
 {
     if (rows.empty())
         return true;
@@ -145,7 +190,12 @@ bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t
             if (point == pointOf.end())
                 continue;
             // Its own file's copies are its file's: only the other files' count.
-            MarkCopies copies = copiesAt[point->second][ObservationIdentityDigest(fb, yearLength)];
+            const std::uint64_t identity = ObservationIdentityDigest(fb, yearLength);
+            MarkCopies copies = copiesAt[point->second][identity];
+            if (before)
+                if (const auto at = before->find(point->second); at != before->end())
+                    if (const auto held = at->second.find(identity); held != at->second.end())
+                        copies = held->second;
             copies.erase(fb.file_id);
             KeptMarkRows::AddMark(connection, point->second, fb, MarkCopiesText(copies));
         }

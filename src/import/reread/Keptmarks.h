@@ -8,6 +8,7 @@
 // when the mark was kept.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,12 +40,19 @@ struct MarkRow {
 std::optional<std::size_t> RowForKeptMark(std::int32_t file, const MarkCopies& copies, ObservationStatus mark,
                                           std::span<const MarkRow> rows, bool& holding);
 
+// The copies of the records the person marked, by point, identity and file, as stored
+// before an import: a mark whose row goes with a later file of the import counts the copies
+// an earlier file of it took away too.
+using MarkedCopies = std::map<std::pair<double, double>, std::unordered_map<std::uint64_t, MarkCopies>>;
+bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, MarkedCopies& copies);
+
 // Keeps the marks of rows that went (each with its receiver and file id and the columns of
 // DB::FBMarkColumns), once the point's change is stored, with the copies of each record
-// that other files hold: rows stored before the import (ids up to importLastRow), as those
-// stored since came with it. In the caller's transaction.
+// that other files hold: those of `before` where it has the record, else rows stored
+// before the import (ids up to importLastRow), as those stored since came with it. In the
+// caller's transaction.
 bool KeepMarks(DBManager& manager, std::span<const FB_struct> rows, std::int32_t importLastRow,
-               std::int32_t yearLength);
+               std::int32_t yearLength, const MarkedCopies* before = nullptr);
 
 // Gives each kept mark to an unmarked row of its identity at its point, once: one of its
 // file, else one of another file that holds more rows of the identity than it did when the

@@ -359,7 +359,7 @@ bool Storer::StorePoint(const file_attributes_struct& file, const PointChange& c
         keeping.push_back(goingMarked_[k]);
     goingMarked_.clear();
     marksDroppedInCommit_ += plan.droppedMarks;
-    return KeepMarks(manager_, keeping, importLastRow_, yearLength_);
+    return KeepMarks(manager_, keeping, importLastRow_, yearLength_, &marksBefore_);
 }
 
 // The rows of the file that go: by receiver (going, in id order, each with the class the

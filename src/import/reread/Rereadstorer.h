@@ -12,6 +12,7 @@
 #include "database/Dbmanager.h"
 #include "database/Rereadrows.h"
 #include "import/Fbfiles.h"
+#include "import/reread/Keptmarks.h"
 #include "import/reread/Observationrows.h"
 #include "import/reread/Rereadplan.h"
 #include "import/reread/Rowblocks.h"
@@ -146,6 +147,7 @@ private:
     // The import's: the last row stored before it (every later row it added has a higher id),
     // and the rejects it dropped.
     std::int32_t importLastRow_ = 0;
+    MarkedCopies marksBefore_;  // the copies of the marked records before the import
     std::size_t marksDropped_ = 0;
     std::size_t marksDroppedInCommit_ = 0;
     std::optional<DB::ScopedCacheBound> cacheBound_;   // the connection's cache, while the file is compared
