@@ -1013,7 +1013,8 @@ TEST_F(PurgeTest, AKeptMarkCountsTheCopiesHeldBeforeTheImport)
 {
     DBManager manager(parms);
     DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
-    receiver_struct r = Receiver(7, d1, {d1, d2});
+    receiver_struct r = Receiver(7, d1, {d1, d2, d1});
+    r.fbs.back().observed = 2.5;  // another record, not marked: none of its copies counts
     ASSERT_TRUE(manager.WriteReceiverFull(r));
     connection.Execute("update fb set status = 2 where file_id = " + std::to_string(d2) +
                        " and receiver_id = " + std::to_string(r.id));
@@ -1026,7 +1027,7 @@ TEST_F(PurgeTest, AKeptMarkCountsTheCopiesHeldBeforeTheImport)
     ASSERT_TRUE(manager.ReadFBs(r));
     std::vector<FB_struct> going;
     for (const FB_struct& fb : r.fbs)
-        if (fb.file_id == d2)
+        if (fb.file_id == d2 && fb.observed != 2.5)
             going.push_back(fb);
     ASSERT_EQ(going.size(), 1u);
     connection.Execute("delete from fb where receiver_id = " + std::to_string(r.id));
