@@ -733,29 +733,22 @@ bool DBManager::DateObservations(std::int32_t& from, std::vector<ReceiverDays>& 
             connection.Execute(std::string("delete from ") + FileRowBlocks::Table);
             std::vector<ReceiverDays> receivers;
             std::vector<double> times;
-            if (auto row = connection.Query("select id, day, split_day, time from receiver order by id"))
+            std::vector<std::pair<double, double>> points;
+            if (auto row = connection.Query("select id, day, split_day, time, linenum, num from receiver order by id"))
                 do {
                     receivers.push_back({row->GetInt(0), row->GetInt(1), row->GetInt(2)});
                     times.push_back(row->GetDouble(3));
+                    points.emplace_back(row->GetDouble(4), row->GetDouble(5));
                 } while (row->Next());
             std::vector<FB_struct> rows;
             // A split's start is a moment of its point: the year end is placed from the days
             // of the point's rows, every index's, before any of them changes.
             std::map<std::int32_t, std::int32_t> splitDays;
-            for (const ReceiverDays& r : receivers) {
+            for (std::size_t i = 0; i < receivers.size(); ++i) {
+                const ReceiverDays& r = receivers[i];
                 if (r.splitDay <= 0)
                     continue;
-                rows.clear();
-                if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver p on "
-                                                "p.id = fb.receiver_id join receiver r on r.linenum = p.linenum and "
-                                                "r.num = p.num where r.id = ?",
-                                                DB::SQLiteFilter("", {r.id})))
-                    do {
-                        FB_struct& fb = rows.emplace_back();
-                        fb.type = row->GetChar(0);
-                        fb.day = row->GetInt(1);
-                        fb.time = row->GetDouble(2);
-                    } while (row->Next());
+                rows = PointDatingRows(connection, points[i]);
                 std::int32_t day = r.splitDay;
                 std::int32_t* const split[] = {&day};
                 RedateObservationDays(rows, was, yearLength, split);

@@ -385,6 +385,20 @@ bool RereadRows::DeleteObservationRows(std::span<const std::int32_t> ids)
 }
 
 
+std::vector<FB_struct> PointDatingRows(DB::SQLite& connection, std::pair<double, double> point)
+{
+    std::vector<FB_struct> rows;
+    if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver r on r.id = fb.receiver_id",
+                                    DB::SQLiteFilter(" where r.linenum = ? and r.num = ?", {point.first, point.second})))
+        do {
+            FB_struct& fb = rows.emplace_back();
+            fb.type = row->GetChar(0);
+            fb.day = row->GetInt(1);
+            fb.time = row->GetDouble(2);
+        } while (row->Next());
+    return rows;
+}
+
 namespace KeptMarkRows {
 
 namespace {

@@ -136,6 +136,10 @@ private:
     bool& tempStoreResetPending_;
 };
 
+// The type, day and time of every row of the receivers at a point, every index's: what
+// places the year's end for a split of the point when the start year changes.
+std::vector<FB_struct> PointDatingRows(DB::SQLite& connection, std::pair<double, double> point);
+
 // The person's marks on observations that a re-read removed, kept by point and identity in a
 // table of their own until rows of that identity come back. Each raises the database's
 // exception when it cannot.

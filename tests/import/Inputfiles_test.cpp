@@ -1019,7 +1019,7 @@ TEST_F(PurgeTest, AKeptMarkCountsTheCopiesHeldBeforeTheImport)
     connection.Execute("update fb set status = 2 where file_id = " + std::to_string(d2) +
                        " and receiver_id = " + std::to_string(r.id));
     Reread::MarkedCopies before;
-    ASSERT_TRUE(Reread::ReadMarkedCopies(manager, 365, before));
+    ASSERT_TRUE(Reread::ReadMarkedCopies(manager, 365, {100, 7}, before));
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(before.begin()->second.size(), 1u);
     EXPECT_EQ(before.begin()->second.begin()->second, (Reread::MarkCopies{{d1, 1}, {d2, 1}}));

@@ -105,44 +105,34 @@ MarkCopies MarkCopiesOf(const std::string& text)
     return copies;
 }
 
-bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, MarkedCopies& copies)
+bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, std::pair<double, double> point,
+                      MarkedCopies& copies)
 {
-    copies.clear();
     if (!manager.IsOpen())
         return false;
     try {
         DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
-        if (!connection.HasTable("fb"))
+        const std::vector<std::int32_t> receivers = KeptMarkRows::ReceiversAt(connection, point);
+        // Few points hold a mark: asked through the rejects' own index, the status written out.
+        const std::string marked = "select exists (select 1 from fb where receiver_id = ? and status = " +
+                                   std::to_string(static_cast<int>(PersonMark)) + ")";
+        if (std::none_of(receivers.begin(), receivers.end(),
+                         [&](std::int32_t id) { return connection.ExecuteScalar(marked, {id}) != 0; }))
             return true;
-        // Few rows hold a mark, found through the rejects' index.
-        std::vector<std::int32_t> marked;
-        if (auto row = connection.Query("select distinct receiver_id from fb where status = ?",
-                                        DB::SQLiteFilter("", {static_cast<int>(PersonMark)})))
-            do
-                marked.push_back(row->GetInt(0));
-            while (row->Next());
         RereadRows stored(manager);
-        std::map<std::pair<double, double>, std::set<std::uint64_t>> identities;
-        for (const std::int32_t receiver : marked) {
-            const auto point = KeptMarkRows::PointOf(connection, receiver);
-            if (!point)
-                continue;
+        std::unordered_map<std::uint64_t, MarkCopies> held;
+        std::set<std::uint64_t> identities;
+        for (const std::int32_t receiver : receivers)
             if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
+                    const std::uint64_t identity = ObservationIdentityDigest(fb, yearLength);
+                    ++held[identity][fb.file_id];
                     if (IsPersonMark(fb.status))
-                        identities[*point].insert(ObservationIdentityDigest(fb, yearLength));
+                        identities.insert(identity);
                 }))
                 return false;
-        }
-        for (const auto& [point, wanted] : identities) {
-            std::unordered_map<std::uint64_t, MarkCopies>& at = copies[point];
-            for (const std::int32_t receiver : KeptMarkRows::ReceiversAt(connection, point))
-                if (!stored.VisitReceiverObservations(receiver, -1, DB::FBMarkColumns(), [&](const FB_struct& fb) {
-                        const std::uint64_t identity = ObservationIdentityDigest(fb, yearLength);
-                        if (wanted.count(identity))
-                            ++at[identity][fb.file_id];
-                    }))
-                    return false;
-        }
+        std::unordered_map<std::uint64_t, MarkCopies>& at = copies[point];
+        for (const std::uint64_t identity : identities)
+            at[identity] = held[identity];
     } catch (const std::exception& e) {
         manager.Errors.push_back(std::string("Unable to read the copies of the marked observations: ") + e.what());
         return false;

@@ -40,11 +40,13 @@ struct MarkRow {
 std::optional<std::size_t> RowForKeptMark(std::int32_t file, const MarkCopies& copies, ObservationStatus mark,
                                           std::span<const MarkRow> rows, bool& holding);
 
-// The copies of the records the person marked, by point, identity and file, as stored
-// before an import: a mark whose row goes with a later file of the import counts the copies
-// an earlier file of it took away too.
+// The copies of the records the person marked, by point, identity and file. Read for a
+// point before an import first changes its rows, a mark whose row goes with a later file of
+// the import counts the copies an earlier file of it took away too. A point holding no mark
+// adds nothing.
 using MarkedCopies = std::map<std::pair<double, double>, std::unordered_map<std::uint64_t, MarkCopies>>;
-bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, MarkedCopies& copies);
+bool ReadMarkedCopies(DBManager& manager, std::int32_t yearLength, std::pair<double, double> point,
+                      MarkedCopies& copies);
 
 // Keeps the marks of rows that went (each with its receiver and file id and the columns of
 // DB::FBMarkColumns), once the point's change is stored, with the copies of each record

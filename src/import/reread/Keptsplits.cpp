@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "database/Rereadrows.h"
 #include "model/Recordsearch.h"
 
 namespace Reread {
@@ -137,15 +138,7 @@ void DateKeptSplits(DB::SQLite& connection, std::int32_t from, std::int32_t to)
         while (rows->Next());
     for (auto& [point, kept] : starts) {
         // The year end is placed as for a receiver of the point: from the days its rows hold.
-        std::vector<FB_struct> rows;
-        if (auto row = connection.Query("select fb.type, fb.day, fb.time from fb join receiver r on r.id = fb.receiver_id",
-                                        DB::SQLiteFilter(" where r.linenum = ? and r.num = ?", {point.first, point.second})))
-            do {
-                FB_struct& fb = rows.emplace_back();
-                fb.type = row->GetChar(0);
-                fb.day = row->GetInt(1);
-                fb.time = row->GetDouble(2);
-            } while (row->Next());
+        std::vector<FB_struct> rows = PointDatingRows(connection, point);
         std::vector<std::int32_t*> days;
         for (Start& start : kept)
             days.push_back(&start.day);

@@ -46,9 +46,6 @@ Storer::Storer(ObservationRows& rows, std::int32_t yearLength)
     std::int32_t lastReceiver = 0;
     if (!manager_.IsOpen() || !manager_.LastRowIds(importLastRow_, lastReceiver))
         importLastRow_ = std::numeric_limits<std::int32_t>::max();
-    // Unread, the marks count what each file leaves as it goes.
-    if (!ReadMarkedCopies(manager_, yearLength_, marksBefore_))
-        marksBefore_.clear();
 }
 
 void Storer::Prepare(const file_attributes_struct& file)

@@ -154,14 +154,12 @@ std::vector<Point> ChangedPoints(std::span<const StoredRow> left, const std::map
 
 PointRouting::PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes,
                            std::int32_t yearLength, const std::set<std::int32_t>& pointIndexes,
-                           std::vector<KeptSplit> kept, std::span<const std::int32_t> newDays)
+                           std::vector<KeptSplit> kept, std::int32_t latestNewDay)
     : holders_(std::move(holders)), fileIndexes_(change.fileIndexes), knownIndexes_(knownIndexes),
-      yearLength_(yearLength), kept_(std::move(kept))
+      // The year's end is placed from every row of the point: a change of the year can leave
+      // the stored rows on one side of it and bring the new rows on the other.
+      maxDay_(latestNewDay), yearLength_(yearLength), kept_(std::move(kept))
 {
-    // The year's end is placed from every row of the point: a change of the year can leave
-    // the stored rows on one side of it and bring the new rows on the other.
-    for (const std::int32_t day : newDays)
-        maxDay_ = std::max(maxDay_, day);
     for (const Holder& h : holders_) {
         for (const TimeKey& t : h.times)
             maxDay_ = std::max(maxDay_, t.first);
@@ -345,12 +343,12 @@ PointPlan PlanPoint(const PointChange& change, PointInput input)
     // A kept split of an index the point holds again (another receiver took its number) is
     // not made again: its rows stay apart from that receiver's.
     std::erase_if(input.keptSplits, [&](const KeptSplit& k) { return input.pointIndexes.count(k.index) > 0; });
-    std::vector<std::int32_t> newDays;
+    std::int32_t latestNewDay = 0;
     for (const std::vector<FB_struct>& group : input.staged)
         for (const FB_struct& fb : group)
-            newDays.push_back(fb.day);
+            latestNewDay = std::max(latestNewDay, fb.day);
     const PointRouting routing(std::move(input.holders), change, input.knownIndexes, input.yearLength,
-                               input.pointIndexes, std::move(input.keptSplits), newDays);
+                               input.pointIndexes, std::move(input.keptSplits), latestNewDay);
 
     // The records of the point found or made so far, by index, and the receivers that hold
     // a row by now.

@@ -164,10 +164,11 @@ public:
     // knownIndexes: whether the stored rows knew the file's index (see StoredRows);
     // pointIndexes: the indexes the list holds at the point; kept: the point's kept splits
     // (of indexes it does not hold).
-    // newDays: the days of the point's new rows, which place the year's end with the stored.
+    // latestNewDay: the latest day of the point's new rows, which places the year's end with
+    // the stored ones.
     PointRouting(std::vector<Holder> holders, const PointChange& change, bool knownIndexes, std::int32_t yearLength,
                  const std::set<std::int32_t>& pointIndexes = {}, std::vector<KeptSplit> kept = {},
-                 std::span<const std::int32_t> newDays = {});
+                 std::int32_t latestNewDay = 0);
 
     Destination Target(std::int32_t fileIndex, TimeKey when) const;
     // Whether any row goes by its time (the caller then reads the holders' first times).

@@ -201,6 +201,8 @@ bool Storer::ApplyPoint(const file_attributes_struct& file, const Point& point, 
                         const std::vector<std::size_t>& members, std::set<std::int32_t>& unsolved,
                         std::set<std::int32_t>& keepTheirFiles)
 {
+    if (copiesRead_.insert(point).second && !ReadMarkedCopies(manager_, yearLength_, point, marksBefore_))
+        return false;
     PointInput input;
     input.holders = std::move(holders);
     input.pointIndexes = pointIndexes;

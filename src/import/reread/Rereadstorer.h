@@ -147,7 +147,8 @@ private:
     // The import's: the last row stored before it (every later row it added has a higher id),
     // and the rejects it dropped.
     std::int32_t importLastRow_ = 0;
-    MarkedCopies marksBefore_;  // the copies of the marked records before the import
+    MarkedCopies marksBefore_;       // the copies of the marked records before the import
+    std::set<Point> copiesRead_;     // the points whose copies are read, at their first change
     std::size_t marksDropped_ = 0;
     std::size_t marksDroppedInCommit_ = 0;
     std::optional<DB::ScopedCacheBound> cacheBound_;   // the connection's cache, while the file is compared

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -115,7 +116,8 @@ TEST_P(RereadRouting, ARowGoesWhereAFreshReadWithThePersonsEditsPutsIt)
     std::set<std::int32_t> pointIndexes;
     for (const Holder& h : c.holders)
         pointIndexes.insert(h.index);
-    const PointRouting routing(c.holders, change, c.knownIndexes, c.yearLength, pointIndexes, c.kept, c.newDays);
+    const std::int32_t latestNewDay = c.newDays.empty() ? 0 : *std::max_element(c.newDays.begin(), c.newDays.end());
+    const PointRouting routing(c.holders, change, c.knownIndexes, c.yearLength, pointIndexes, c.kept, latestNewDay);
     const Destination got = routing.Target(c.rowIndex, c.rowTime);
     EXPECT_EQ(got.holder, c.expected.holder);
     if (!c.expected.holder) {
