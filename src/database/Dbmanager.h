@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/Tessordb.h"
@@ -149,6 +151,11 @@ public:
     bool DeleteReceiverById(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
+    // Where a data file's read put each receiver, as its easting row keeps it (E in I, N
+    // in J), by receiver id. A split's index holds none: it takes that of its point's first
+    // index holding one. Receivers without either are left out.
+    bool ReadPositionsAsRead(std::span<const receiver_struct> receivers,
+                             std::map<std::int32_t, std::pair<double, double>>& positions);
     // The map's counts of each receiver's stored observations (map_obs_counts_struct),
     // for receivers read without them: kept per receiver as the rows are written
     // (Mapcounts.h), so this reads one row a receiver.

@@ -396,3 +396,50 @@ bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
     });
     return found;
 }
+
+bool DBManager::ReadPositionsAsRead(std::span<const receiver_struct> receivers,
+                                    std::map<std::int32_t, std::pair<double, double>>& positions)
+{
+    positions.clear();
+    const bool ok = RunRead([&] {
+        DB::SQLite& connection = *database_->GetConnection();
+        // One snapshot and one statement for all: a receiver at a time cost a transaction
+        // and a compile each, twice the first Plot after an open.
+        connection.BeginTransaction(false);
+        try {
+            auto own = connection.GetCachedQuery("select I, J from fb where receiver_id = ? and type = 'E' limit 1");
+            auto point = connection.GetCachedQuery(
+                "select fb.I, fb.J from fb join receiver p on p.id = fb.receiver_id where p.linenum = ? and "
+                "p.num = ? and fb.type = 'E' order by p.sps_index limit 1");
+            const auto first = [&](DB::SQLiteQuery& query, std::int32_t id) {
+                sqlite3_stmt* statement = query.GetStatement();
+                const int rc = sqlite3_step(statement);
+                if (rc == SQLITE_ROW)
+                    positions.emplace(id, std::pair{sqlite3_column_double(statement, 0),
+                                                    sqlite3_column_double(statement, 1)});
+                else if (rc != SQLITE_DONE)
+                    throw DB::SQLiteException("Unable to read the positions of the receivers", connection.Handle());
+                query.Reset();
+                return rc == SQLITE_ROW;
+            };
+            for (const receiver_struct& r : receivers) {
+                if (r.id <= 0)
+                    continue;
+                own->BindInt(r.id);
+                if (first(*own, r.id) || r.split_day < 0)
+                    continue;
+                point->BindDouble(r.linenum);
+                point->BindDouble(r.num);
+                first(*point, r.id);
+            }
+        } catch (...) {
+            connection.Rollback();
+            throw;
+        }
+        connection.EndTransaction();
+        return true;
+    });
+    if (!ok)
+        positions.clear();
+    return ok;
+}

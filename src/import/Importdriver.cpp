@@ -118,36 +118,6 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
 // keep it (the E row: easting in I, northing in J).
 using ReadPosition = std::pair<double, double>;
 
-// That of each stored receiver holding position observations. An index the person's split
-// made holds none: it began as a copy of the point's receiver, so the read put it where it
-// put the point's receiver that holds them.
-std::map<std::int32_t, ReadPosition> PositionsAsRead(DBManager& manager, const std::vector<receiver_struct>& receivers)
-{
-    std::map<std::int32_t, ReadPosition> positions;
-    if (!manager.IsOpen())
-        return positions;
-    try {
-        DB::SQLite& connection = *manager.GetDatabase()->GetConnection();
-        for (const receiver_struct& r : receivers)
-            if (r.id > 0) {
-                if (auto row = connection.Query("select I, J from fb where receiver_id = ? and type = 'E' limit 1",
-                                                DB::SQLiteFilter("", {r.id})))
-                    positions.emplace(r.id, ReadPosition{row->GetDouble(0), row->GetDouble(1)});
-                else if (r.split_day >= 0)
-                    if (auto point = connection.Query(
-                            "select fb.I, fb.J from fb join receiver p on p.id = fb.receiver_id",
-                            DB::SQLiteFilter(" where p.linenum = ? and p.num = ? and fb.type = 'E' order by "
-                                             "p.sps_index limit 1",
-                                             {r.linenum, r.num})))
-                        positions.emplace(r.id, ReadPosition{point->GetDouble(0), point->GetDouble(1)});
-            }
-    } catch (const std::exception& e) {
-        manager.Errors.push_back(e.what());
-        positions.clear();
-    }
-    return positions;
-}
-
 // A held transponder (held without observations) as a data file's read gives it before the
 // matching: none of what a preplot receiver gave it (line name, code, SPS attributes,
 // computed record), its row ids kept. The matching starts from the position the read gave
@@ -203,7 +173,10 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
     std::map<std::int32_t, ReadPosition> positions;
     {
         DBManager manager(context.Parms);
-        positions = PositionsAsRead(manager, state.Transponders);
+        // An index the person's split made holds none: it began as a copy of the point's
+        // receiver, so the read put it where it put the point's receiver that holds them.
+        if (!manager.IsOpen() || !manager.ReadPositionsAsRead(state.Transponders, positions))
+            positions.clear();
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
         for (const std::int32_t file : MultiObservationFiles(context.Parms, state.UsedFileList))
             if (manager.IsOpen() && manager.CountFileRowsByReceiver(file, std::numeric_limits<std::int32_t>::max(), counts))
