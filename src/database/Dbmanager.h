@@ -154,7 +154,9 @@ public:
     // Where a data file's read put each receiver, as its easting row keeps it (E in I, N
     // in J), by receiver id. A split's index holds none: it takes that of its point's first
     // index holding one. Receivers without either are left out.
+    // Those the filter picks alone.
     bool ReadPositionsAsRead(std::span<const receiver_struct> receivers,
+                             const std::function<bool(const receiver_struct&)>& picked,
                              std::map<std::int32_t, std::pair<double, double>>& positions);
     // The map's counts of each receiver's stored observations (map_obs_counts_struct),
     // for receivers read without them: kept per receiver as the rows are written

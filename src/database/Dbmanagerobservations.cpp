@@ -398,6 +398,7 @@ bool DBManager::HasObservationsOfType(char type, std::int32_t receiverId)
 }
 
 bool DBManager::ReadPositionsAsRead(std::span<const receiver_struct> receivers,
+                                    const std::function<bool(const receiver_struct&)>& picked,
                                     std::map<std::int32_t, std::pair<double, double>>& positions)
 {
     positions.clear();
@@ -423,7 +424,7 @@ bool DBManager::ReadPositionsAsRead(std::span<const receiver_struct> receivers,
                 return rc == SQLITE_ROW;
             };
             for (const receiver_struct& r : receivers) {
-                if (r.id <= 0)
+                if (r.id <= 0 || !picked(r))
                     continue;
                 own->BindInt(r.id);
                 if (first(*own, r.id) || r.split_day < 0)

@@ -118,6 +118,21 @@ bool StoreImport(ImportContext& context, std::vector<file_attributes_struct>& fi
 // keep it (the E row: easting in I, northing in J).
 using ReadPosition = std::pair<double, double>;
 
+// The line and point numbers of the preplot's receivers on its lines.
+std::set<std::pair<double, double>> PreplotPoints(const std::vector<receiver_struct>& preplot,
+                                                  const std::vector<line_struct>& lines)
+{
+    std::set<std::pair<double, double>> points;
+    for (const line_struct& line : lines) {
+        // A line the matching passes over gives none.
+        if (line.first < 0 || line.last < line.first || static_cast<std::size_t>(line.last) >= preplot.size())
+            continue;
+        for (std::int32_t i = line.first; i <= line.last; ++i)
+            points.emplace(line.linenum, preplot[static_cast<std::size_t>(i)].num);
+    }
+    return points;
+}
+
 // A held transponder (held without observations) as a data file's read gives it before the
 // matching: none of what a preplot receiver gave it (line name, code, SPS attributes,
 // computed record), its row ids kept. The matching starts from the position the read gave
@@ -173,9 +188,17 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
     std::map<std::int32_t, ReadPosition> positions;
     {
         DBManager manager(context.Parms);
+        // Wanted only where the matching may leave a transponder where it stood: one at a
+        // preplot point takes the point's fields whole (a reopened project reads its preplot
+        // again at its first Plot, and a read a receiver costs a look far into the file).
+        const std::set<std::pair<double, double>> atPoints = PreplotPoints(state.Preplot, state.PreplotLines);
+        const auto wanted = [&](const receiver_struct& r) {
+            return held.count(MakeTransponderKey(r)) > 0 && !atPoints.count({r.linenum, r.num});
+        };
         // An index the person's split made holds none: it began as a copy of the point's
         // receiver, so the read put it where it put the point's receiver that holds them.
-        if (!manager.IsOpen() || !manager.ReadPositionsAsRead(state.Transponders, positions))
+        if (std::any_of(state.Transponders.begin(), state.Transponders.end(), wanted) &&
+            (!manager.IsOpen() || !manager.ReadPositionsAsRead(state.Transponders, wanted, positions)))
             positions.clear();
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
         for (const std::int32_t file : MultiObservationFiles(context.Parms, state.UsedFileList))

@@ -11,7 +11,8 @@
 using TransponderFilter = std::function<bool(const receiver_struct&)>;
 // The matching of transponders to the preplot receivers, handed in by the caller: preplot
 // receivers, transponders, preplot lines, transponder lines, whether to report that no
-// line matched, and the transponders to handle.
+// line matched, and the transponders to handle. A transponder at a preplot point (of its line
+// and point numbers) takes that receiver's fields whole, whatever its own position.
 using TransponderMatcher =
     std::function<void(const std::vector<receiver_struct>&, std::vector<receiver_struct>&,
                        const std::vector<line_struct>&, const std::vector<line_struct>&, bool, const TransponderFilter&)>;
