@@ -141,8 +141,9 @@ void DateAheadOfTheClock(const fs::path& file)
 // fields separated by commas, the value last), so that the file is not held in memory: its
 // value goes up by one in its last place, carried over its digits, so that every run gives a
 // value the file never held and never a touch. Its time moves (TouchInThePast). False when no
-// pick has a digit left to carry into.
-bool ChangePicks(const fs::path& file, bool every)
+// pick has a digit left to carry into. type: the records' type field (",T," picks, ",L,"
+// ranges).
+bool ChangeValues(const fs::path& file, bool every, const char* type)
 {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
     std::string line;
@@ -153,7 +154,7 @@ bool ChangePicks(const fs::path& file, bool every)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::size_t field = line.rfind(',');
-        if (line.find(",T,") == std::string::npos || field == std::string::npos)
+        if (line.find(type) == std::string::npos || field == std::string::npos)
             continue;
         std::string value = line.substr(field + 1);
         // 9s become 0s up to the first digit below 9; a value of 9s alone keeps its width
@@ -187,6 +188,12 @@ bool ChangePicks(const fs::path& file, bool every)
     // On the disk before the step is timed, not written back during it.
     ::sync();
     return changedAny;
+}
+
+// The picks, or the ranges of a file that holds no pick (a line measured again).
+bool ChangePicks(const fs::path& file, bool every)
+{
+    return ChangeValues(file, every, ",T,") || ChangeValues(file, every, ",L,");
 }
 
 // The Plot button's import: the files compared, what went purged, the changed ones read.
@@ -243,8 +250,10 @@ const SurveyGen::bench_command_struct Command{
     "  same     Plot again with nothing changed: the comparison alone\n"
     "  future   data file N dated a day ahead of the clock, then Plot twice (future, future2): a\n"
     "           file dated ahead is compared by its bytes at every Plot until its time passes\n"
-    "  changed  one pick of data file N changed to a value it never held, then Plot\n"
-    "  repicked every pick of data file N changed so (a line picked again), then Plot\n"
+    "  changed  one pick of data file N (a range where it holds no pick) changed to a value it\n"
+    "           never held, then Plot\n"
+    "  repicked every pick of data file N changed so (a line picked again; the ranges of a file\n"
+    "           without picks), then Plot\n"
     "  every    the source files touched, then Plot: every input file read again, unless\n"
     "           their rows hold the digest of their bytes (then their bytes alone are read)\n"
     "  add      a second database holding every file but N, then Plot with N added\n"
