@@ -151,10 +151,10 @@ public:
     bool DeleteReceiverById(std::int32_t receiverId);
     // True when a stored observation has that type; with a receiver id, one of its own.
     bool HasObservationsOfType(char type, std::int32_t receiverId = -1);
-    // Where a data file's read put each receiver, as its easting row keeps it (E in I, N
-    // in J), by receiver id. A split's index holds none: it takes that of its point's first
-    // index holding one. Receivers without either are left out.
-    // Those the filter picks alone.
+    // Where a data file's read put each receiver the filter picks, as its easting row keeps
+    // it (E in I, N in J), by receiver id. A split's index holds none: it takes that of its
+    // point's first index holding one. Receivers without either are left out; a read that
+    // fails leaves none.
     bool ReadPositionsAsRead(std::span<const receiver_struct> receivers,
                              const std::function<bool(const receiver_struct&)>& picked,
                              std::map<std::int32_t, std::pair<double, double>>& positions);

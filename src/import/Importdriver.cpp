@@ -197,9 +197,9 @@ std::set<TransponderKey> RematchHeldTransponders(ImportContext& context, const s
         };
         // An index the person's split made holds none: it began as a copy of the point's
         // receiver, so the read put it where it put the point's receiver that holds them.
-        if (std::any_of(state.Transponders.begin(), state.Transponders.end(), wanted) &&
-            (!manager.IsOpen() || !manager.ReadPositionsAsRead(state.Transponders, wanted, positions)))
-            positions.clear();
+        // A read that fails leaves none: those transponders start from their stored positions.
+        if (std::any_of(state.Transponders.begin(), state.Transponders.end(), wanted))
+            (void)manager.ReadPositionsAsRead(state.Transponders, wanted, positions);
         std::vector<std::pair<std::int32_t, std::int64_t>> counts;
         for (const std::int32_t file : MultiObservationFiles(context.Parms, state.UsedFileList))
             if (manager.IsOpen() && manager.CountFileRowsByReceiver(file, std::numeric_limits<std::int32_t>::max(), counts))

@@ -8,10 +8,10 @@
 // when the mark was kept.
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "database/Dbmanager.h"
