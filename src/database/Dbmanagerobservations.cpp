@@ -162,12 +162,7 @@ namespace {
 std::vector<std::int32_t> IdsOf(DB::SQLite& connection, const std::string& sql, const DB::SQLiteBindings& values)
 {
     std::vector<std::int32_t> ids;
-    auto rows = connection.Query(sql, DB::SQLiteFilter("", values));
-    if (rows) {
-        do {
-            ids.push_back(rows->GetInt(0));
-        } while (rows->Next());
-    }
+    connection.VisitCachedRows(sql, values, [&](const DB::SQLiteResult& row) { ids.push_back(row.GetInt(0)); });
     return ids;
 }
 

@@ -59,14 +59,14 @@ namespace {
 bool ChangeStage(DB::SQLite& connection, std::vector<std::string>& errors, const std::function<void()>& change)
 {
     try {
-        connection.Execute("savepoint stage");
+        connection.ExecuteCached("savepoint stage");
     } catch (const std::exception& e) {
         errors.push_back(e.what());
         return false;
     }
     try {
         change();
-        connection.Execute("release stage");
+        connection.ExecuteCached("release stage");
         return true;
     } catch (const std::exception& e) {
         try {
@@ -136,34 +136,27 @@ bool RereadRows::ReadStagedObservations(std::int32_t group, std::vector<FB_struc
     observations.clear();
     return RunRead([&] {
         DB::SQLite& connection = *database_->GetConnection();
-        auto values = connection.Query(
-            std::string("select rowid, rows from ") + StageTable + " where grp = ? order by rowid",
-            DB::SQLiteFilter("", {group}));
-        if (!values)
-            return true;
         // Rows taken back are few, where there are any.
-        const bool anyGone =
-            connection.ExecuteScalar(std::string("select exists (select 1 from ") + GoneTable + ")") != 0;
+        bool anyGone = false;
+        connection.VisitCachedRows(std::string("select exists (select 1 from ") + GoneTable + ")", {},
+                                   [&](const DB::SQLiteResult& row) { anyGone = row.GetInt(0) != 0; });
         std::vector<std::int64_t> gone;
-        do {
-            const std::int64_t first = values->GetInt64(0) << PlaceBits;
-            gone.clear();
-            if (anyGone) {
-                auto taken = connection.Query(
-                    std::string("select row from ") + GoneTable + " where row between ? and ? order by row",
-                    DB::SQLiteFilter("", {first, first + static_cast<std::int64_t>(ValueRows) - 1}));
-                if (taken) {
-                    do
-                        gone.push_back(taken->GetInt64(0) - first);
-                    while (taken->Next());
-                }
-            }
-            const auto keep = [&](std::size_t k) {
-                return !std::binary_search(gone.begin(), gone.end(), static_cast<std::int64_t>(k));
-            };
-            if (!DB::UnpackObservations(values->GetBlobView(1), keep, observations))
-                throw std::runtime_error("the observations set aside do not read back whole");
-        } while (values->Next());
+        connection.VisitCachedRows(
+            std::string("select rowid, rows from ") + StageTable + " where grp = ? order by rowid", {group},
+            [&](const DB::SQLiteResult& values) {
+                const std::int64_t first = values.GetInt64(0) << PlaceBits;
+                gone.clear();
+                if (anyGone)
+                    connection.VisitCachedRows(
+                        std::string("select row from ") + GoneTable + " where row between ? and ? order by row",
+                        {first, first + static_cast<std::int64_t>(ValueRows) - 1},
+                        [&](const DB::SQLiteResult& row) { gone.push_back(row.GetInt64(0) - first); });
+                const auto keep = [&](std::size_t k) {
+                    return !std::binary_search(gone.begin(), gone.end(), static_cast<std::int64_t>(k));
+                };
+                if (!DB::UnpackObservations(values.GetBlobView(1), keep, observations))
+                    throw std::runtime_error("the observations set aside do not read back whole");
+            });
         return true;
     });
 }

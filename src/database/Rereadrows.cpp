@@ -95,6 +95,9 @@ std::size_t WriteRowsOver(DB::SQLite& connection, std::int32_t receiverId, std::
     // The ids of each status and range gate.
     std::map<std::pair<std::int32_t, bool>, std::vector<std::int32_t>> byMarks;
     std::size_t taken = 0;
+    // A receiver's rows share most of their values: each stays bound from the row before
+    // where it is that row's too.
+    const FB_struct* before = nullptr;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         FB_struct& fb = rows[k];
         if (taken == over.size() || IsPositionObservation(fb)) {
@@ -104,7 +107,11 @@ std::size_t WriteRowsOver(DB::SQLite& connection, std::int32_t receiverId, std::
         if (taken > 0)
             query->Rewind();
         for (const DB::ColumnDef<FB_struct>& column : columns)
-            column.bind(*query, fb);
+            if (before && column.same && column.same(*before, fb))
+                query->Keep();
+            else
+                column.bind(*query, fb);
+        before = &fb;
         const OverRow& place = over[taken++];
         query->BindInt(place.id);
         connection.Execute(*query);
@@ -176,18 +183,15 @@ void VisitObservationRows(DB::SQLite& connection, const std::string& sql, const 
                           const std::vector<DB::ColumnDef<FB_struct>>& columns,
                           const RereadRows::ObservationRowVisitor& visit)
 {
-    auto rows = connection.Query(sql, DB::SQLiteFilter("", values));
-    if (!rows)
-        return;
     FB_struct fb;
-    do {
-        fb.id = rows->GetInt(0);
-        fb.receiver_id = rows->IsNull(1) ? 0 : rows->GetInt(1);
+    connection.VisitCachedRows(sql, values, [&](const DB::SQLiteResult& row) {
+        fb.id = row.GetInt(0);
+        fb.receiver_id = row.IsNull(1) ? 0 : row.GetInt(1);
         int position = 2;
         for (const DB::ColumnDef<FB_struct>& column : columns)
-            column.read(*rows, position++, fb);
+            column.read(row, position++, fb);
         visit(fb);
-    } while (rows->Next());
+    });
 }
 
 }  // namespace
@@ -259,11 +263,7 @@ void VisitObservationValues(DB::SQLite& connection, const std::vector<std::strin
     std::string sql = "select id, receiver_id, file_index";
     for (const std::string& column : columns)
         sql += ", " + column;
-    auto rows = connection.Query(sql + " from fb " + condition, DB::SQLiteFilter("", values));
-    if (rows)
-        do {
-            visit(*rows);
-        } while (rows->Next());
+    connection.VisitCachedRows(sql + " from fb " + condition, values, visit);
 }
 
 }  // namespace
@@ -430,12 +430,8 @@ bool HasTable(DB::SQLite& connection)
 std::vector<std::int32_t> ReceiversAt(DB::SQLite& connection, std::pair<double, double> point)
 {
     std::vector<std::int32_t> receivers;
-    if (auto ids = connection.Query("select id from receiver",
-                                    DB::SQLiteFilter(" where linenum = ? and num = ?", {point.first, point.second}))) {
-        do {
-            receivers.push_back(ids->GetInt(0));
-        } while (ids->Next());
-    }
+    connection.VisitCachedRows("select id from receiver where linenum = ? and num = ?", {point.first, point.second},
+                               [&](const DB::SQLiteResult& row) { receivers.push_back(row.GetInt(0)); });
     return receivers;
 }
 

@@ -3,6 +3,7 @@
 // column table (name, declared type, reference, record field); the create statement,
 // the insert and update texts, the binding and the reading are all generated from it,
 // so the schema and the access code cannot drift apart.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,9 @@ struct ColumnDef {
     void (*read)(const SQLiteResult& result, int column, T& record);
     // The field's value when it is a real number; nullptr for every other column.
     double (*real)(const T& record) = nullptr;
+    // Whether two records bind one value here, so that a statement run row after row may keep
+    // it bound; nullptr where that is not known.
+    bool (*same)(const T& a, const T& b) = nullptr;
 };
 
 namespace Columns {
@@ -109,6 +113,32 @@ void ReadMember(const SQLiteResult& result, int column, typename MemberOf<declty
     ReadField(result, column, record.*Member);
 }
 
+// One value as bound: a number to its bits (a zero keeps its sign), a number text as held.
+template <typename V>
+inline bool SameField(const V& a, const V& b)
+{
+    if constexpr (std::is_floating_point_v<V>)
+        return std::bit_cast<std::conditional_t<sizeof(V) == 8, std::uint64_t, std::uint32_t>>(a) ==
+               std::bit_cast<std::conditional_t<sizeof(V) == 8, std::uint64_t, std::uint32_t>>(b);
+    else
+        return a == b;
+}
+template <int Decimals>
+inline bool SameField(const NumberText<Decimals>& a, const NumberText<Decimals>& b)
+{
+    // A kept text (not a number) is bound again.
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    return a.Bits(x) && b.Bits(y) && x == y;
+}
+
+template <auto Member>
+bool SameMember(const typename MemberOf<decltype(Member)>::Record& a,
+                const typename MemberOf<decltype(Member)>::Record& b)
+{
+    return SameField(a.*Member, b.*Member);
+}
+
 template <auto Member>
 double RealMember(const typename MemberOf<decltype(Member)>::Record& record)
 {
@@ -121,9 +151,10 @@ constexpr ColumnDef<typename MemberOf<decltype(Member)>::Record> Col(std::string
                                                                      ColumnReference reference = ColumnReference::None)
 {
     if constexpr (std::is_floating_point_v<typename MemberOf<decltype(Member)>::Value>)
-        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>, &RealMember<Member>};
+        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>, &RealMember<Member>,
+                &SameMember<Member>};
     else
-        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>};
+        return {name, type, reference, &BindMember<Member>, &ReadMember<Member>, nullptr, &SameMember<Member>};
 }
 
 }  // namespace Columns

@@ -234,6 +234,56 @@ TEST_F(MapCountsTest, RowsWrittenOverMoveTheirCounts)
     }
 }
 
+// A row written over holds what the same row added would hold, column by column, where the
+// rows share values, change them and take them back (a number, a zero's sign, a text that is
+// no number, a status): the writer keeps a value bound from the row before only where it is
+// the same. So with a few rows written over and with many.
+TEST_F(MapCountsTest, RowsWrittenOverHoldWhatTheSameRowsAddedHold)
+{
+    using S = ObservationStatus;
+    DBManager m(parms);
+    DB::SQLite& connection = *m.GetDatabase()->GetConnection();
+    for (const int rows : {7, 130}) {
+        const std::string step = std::to_string(rows) + " rows";
+        std::vector<FB_struct> old;
+        for (int k = 0; k < rows; ++k)
+            old.push_back(MakeObservation(obsFile.id, 1, 'T', S::Good));
+        receiver_struct over = Stored(m, 1000 + rows, old);
+        std::vector<FB_struct> fresh;
+        for (int k = 0; k < rows; ++k) {
+            FB_struct fb = MakeObservation(obsFile.id, 1 + k / 4, k % 5 == 4 ? 'R' : 'T',
+                                           k % 3 == 1 ? S::Reject : S::Default, k % 7 == 3);
+            fb.time = k % 4 == 1 ? -0.0 : (k % 4 == 2 ? 0.0 : 0.25);
+            fb.observed = k % 3 == 0 ? 1.5 : 2.5;
+            fb.s_line_name = "5007.00";
+            if (k % 6 >= 4)
+                fb.s_id_name = "A" + std::to_string(k);
+            else
+                fb.s_id_name.SetNumber(1000 + k / 2);
+            fb.depth = k % 2 == 0 ? 12.0 : 12.5;
+            fresh.push_back(fb);
+        }
+        std::vector<OverRow> places;
+        ASSERT_TRUE(
+            RereadRows(m).ReceiverFileRows(over.id, obsFile.id, std::numeric_limits<std::int32_t>::max(), places));
+        over.fbs = fresh;
+        std::size_t taken = 0;
+        ASSERT_TRUE(RereadRows(m).AddFBs(over, places, taken)) << Utils::JoinLines(m.Errors);
+        ASSERT_EQ(taken, places.size()) << step;
+        const receiver_struct added = Stored(m, 2000 + rows, fresh);
+        for (const DB::ColumnDef<FB_struct>& column : DB::FBDao::Columns()) {
+            if (column.name == "receiver_id")
+                continue;
+            const std::string sql = "select group_concat(quote(" + std::string(column.name) +
+                                    "), ' ') from (select * from fb where receiver_id = ? order by id)";
+            auto written = connection.Query(sql, DB::SQLiteFilter("", {over.id}));
+            auto stored = connection.Query(sql, DB::SQLiteFilter("", {added.id}));
+            ASSERT_TRUE(written && stored) << step;
+            EXPECT_EQ(written->GetText(0), stored->GetText(0)) << step << ", column " << column.name;
+        }
+    }
+}
+
 // A receiver's rows that go, named twice where two lists of them meet: each place takes one
 // new row, every new row is stored once, and the rows left after them are removed, as the
 // re-read does; so with a few rows written over and with many (the triggers held off).

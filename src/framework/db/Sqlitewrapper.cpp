@@ -164,6 +164,15 @@ void SQLiteQuery::Rewind()
     rewound_ = true;
 }
 
+void SQLiteQuery::Keep()
+{
+    if (!rewound_)
+        throw SQLiteException("SQL command failed: parameter " + std::to_string(bindIndex_) +
+                                  " keeps no value of a row before in " + Quoted(GetSql()),
+                              SQLITE_MISUSE);
+    ++bindIndex_;
+}
+
 void SQLiteQuery::Release() noexcept
 {
     sqlite3_reset(statement_);
@@ -487,6 +496,17 @@ std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql, const SQLite
 }
 
 std::unique_ptr<SQLiteResult> SQLite::Query(const std::string& sql) { return Query(sql, SQLiteFilter::None()); }
+
+void SQLite::VisitCachedRows(const std::string& sql, const SQLiteBindings& values,
+                             const std::function<void(const SQLiteResult&)>& visit)
+{
+    auto query = GetCachedQuery(sql);
+    for (const SQLiteValue& value : values)
+        query->BindValue(value);
+    SQLiteResult rows(handle_, query->GetStatement(), false);
+    while (rows.Next())
+        visit(rows);
+}
 
 void SQLite::BeginTransaction(bool write)
 {

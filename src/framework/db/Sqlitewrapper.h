@@ -3,6 +3,7 @@
 // forward-only result cursor, statement filters and the one exception of the layer.
 // Nothing here catches: turning failures into results is the callers' business.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +111,8 @@ public:
     // parameter again: the next bind fills parameter 1. A row that then leaves a parameter
     // unbound is refused when it is run, not stored with the row before's value.
     void Rewind();
+    // After a rewind: the next parameter keeps the value the row before bound to it.
+    void Keep();
 
     // Inline: a row binds dozens of numbers, and each call through here cost as much again
     // as the engine's own bind.
@@ -269,6 +272,10 @@ public:
     // A cursor on the first row, or null when the statement yields none.
     std::unique_ptr<SQLiteResult> Query(const std::string& sql, const SQLiteFilter& filter);
     std::unique_ptr<SQLiteResult> Query(const std::string& sql);
+    // Each row of a statement kept prepared (GetCachedQuery), for reads repeated per step or
+    // per receiver, whose compile would cost as much as their rows.
+    void VisitCachedRows(const std::string& sql, const SQLiteBindings& values,
+                         const std::function<void(const SQLiteResult&)>& visit);
 
     // Transactions nest: only the outermost begin and end reach the engine. A writable
     // connection takes the write lock at the outermost begin unless write is false.

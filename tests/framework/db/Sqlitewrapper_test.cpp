@@ -291,6 +291,34 @@ TEST_F(SQLiteMemory, ARewoundRowThatSkipsAParameterIsRefused)
     EXPECT_EQ(r->GetText(1), "null");
 }
 
+// A writer of many like rows keeps the values a row shares with the row before bound; only
+// after a rewind is there a value to keep.
+TEST_F(SQLiteMemory, ARewoundRowKeepsTheValuesItDoesNotBindAgain)
+{
+    auto q = db.GetQuery("insert into t (i, s, d) values (?, ?, ?)", -1);
+    q->Bind(std::int32_t(1));
+    const std::string message = ExpectThrowMessage([&] { q->Keep(); });
+    EXPECT_NE(message.find("parameter 2 keeps no value"), std::string::npos) << message;
+    q->Reset();
+    q->Bind(std::int32_t(1));
+    q->Bind("first");
+    q->Bind(1.5);
+    db.Execute(*q);
+    q->Rewind();
+    q->Bind(std::int32_t(2));
+    q->Keep();
+    q->Bind(2.5);
+    db.Execute(*q);
+    q->Rewind();
+    q->Keep();
+    q->Bind("third");
+    q->Keep();
+    db.Execute(*q);
+    auto r = db.Query("select group_concat(i || ' ' || s || ' ' || d, ', ') from (select * from t order by id)");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetText(0), "1 first 1.5, 2 first 2.5, 2 third 2.5");
+}
+
 TEST_F(SQLiteMemory, StatementCacheKeepsFirstTextAndBindsCurrentFilterValues)
 {
     db.ExecuteScript("insert into t (i) values (10); insert into t (i) values (20); insert into t (i) values (30);");
