@@ -163,11 +163,13 @@ bool Storer::Compare(const file_attributes_struct& file)
         return false;
     std::vector<std::uint64_t> digests;
     std::vector<std::int64_t> stageRows;
+    std::optional<Point> last;
     for (std::size_t i = rows_.FileStart(); i < transponders_.size(); ++i) {
         receiver_struct& record = transponders_[i];
         if (record.fbs.empty())
             continue;
         const Point point{record.linenum, record.num};
+        last = point;
         PointChange& change = changes_[point];
         change.fileIndexes.insert(record.sps_index);
         if (kept[i - rows_.FileStart()]) {
@@ -204,10 +206,10 @@ bool Storer::Compare(const file_attributes_struct& file)
         for (std::size_t k = 0; k < added.size(); ++k)
             pairing_.Wait({digests[k], stageRows[k], point, added[k].file_index});
     }
-    return SetDonePointsAside(file);
+    return SetDonePointsAside(file, last);
 }
 
-bool Storer::SetDonePointsAside(const file_attributes_struct& file)
+bool Storer::SetDonePointsAside(const file_attributes_struct& file, const std::optional<Point>& last)
 {
     // Rows that do not know the file's index are learned from their twins: all stay.
     if (!knowIndexes_ || !canSetAside_ ||
@@ -242,7 +244,7 @@ bool Storer::SetDonePointsAside(const file_attributes_struct& file)
     };
     std::set<Point> done;
     for (const auto& [point, receivers] : pointReceivers_)
-        if (std::all_of(receivers.begin(), receivers.end(), read))
+        if (point != last && std::all_of(receivers.begin(), receivers.end(), read))
             done.insert(point);
     // A point no receiver holds yet has no stored rows to wait for.
     pairing_.ForgetWaiting([&](const Point& point) { return done.count(point) > 0 || !pointReceivers_.count(point); });

@@ -82,8 +82,9 @@ private:
     void TakeBack(const WaitingRow& row, const StoredRow& twin);
     // Points whose stored rows were all read leave the pairing: their file rows still waiting,
     // and their stored rows where none was given again (those go whole, by receiver), so
-    // that it holds about a step of rows whatever the file's size.
-    bool SetDonePointsAside(const file_attributes_struct& file);
+    // that it holds about a step of rows whatever the file's size. The point of the step's
+    // last record stays: the next step mostly goes on with its rows.
+    bool SetDonePointsAside(const file_attributes_struct& file, const std::optional<Point>& last);
     // A point set aside that the file gives again: its stored rows back in the pairing.
     bool RestorePoint(const file_attributes_struct& file, const Point& point);
     // A point whose rows not given again went to its change early (SetDonePointsAside).
