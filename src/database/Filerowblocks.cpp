@@ -118,51 +118,74 @@ bool RereadRows::ReadFileRowRanges(std::int32_t fileId,
         for (const auto& range : ranges)
             last = std::max(last, range.second);
     }
+    // The ranges' ids, where they cover most of those between them, are read along the table;
+    // the rest through the file's index, which looks each row up.
+    std::int32_t alongFirst = 1;
+    std::int32_t alongLast = 0;
+    if (!ranges.empty()) {
+        std::int64_t covered = 0;
+        std::int32_t end = ranges.front().first;
+        for (const auto& range : ranges) {
+            covered += static_cast<std::int64_t>(range.second) - range.first + 1;
+            end = std::max(end, range.second);
+        }
+        if (covered * 2 >= static_cast<std::int64_t>(end) - ranges.front().first + 1) {
+            alongFirst = std::max(first, ranges.front().first);
+            alongLast = std::min(last, end);
+        }
+    }
     return RunRead([&] {
-        // One pass in the order of the ids; the rows between the ranges are passed over.
-        auto rows = database_->GetConnection()->Query(
-            // Absent values as the pass takes them, so that a row costs no look at its nulls.
-            "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), " + DB::PositionRowSql() +
-                " from fb where file_id = ? and id between ? and ? order by id",
-            DB::SQLiteFilter("", {fileId, first, last}));
+        DB::SQLite& connection = *database_->GetConnection();
         std::size_t next = 0;
         std::vector<std::size_t> open;  // the ranges that hold the row
         // Rows come mostly receiver by receiver: counted by runs.
         std::int32_t runOf = 0;
         std::int64_t run = 0;
-        if (rows)
-            do {
-                const std::int32_t id = rows->GetInt(0);
-                std::erase_if(open, [&](std::size_t k) { return ranges[k].second < id; });
-                for (; next < ranges.size() && ranges[next].first <= id; ++next)
-                    if (ranges[next].second >= id)
-                        open.push_back(next);
-                const std::int32_t receiver = rows->GetInt(1);
-                // The position observations' indexes are not the file's.
-                const bool observation = rows->GetInt(3) == 0;
-                if (counts && observation) {
-                    if (run > 0 && receiver != runOf) {
-                        counts->byReceiver[runOf] += run;
-                        run = 0;
-                    }
-                    runOf = receiver;
-                    ++run;
+        const auto take = [&](const DB::SQLiteResult& row) {
+            const std::int32_t id = row.GetInt(0);
+            std::erase_if(open, [&](std::size_t k) { return ranges[k].second < id; });
+            for (; next < ranges.size() && ranges[next].first <= id; ++next)
+                if (ranges[next].second >= id)
+                    open.push_back(next);
+            const std::int32_t receiver = row.GetInt(1);
+            // The position observations' indexes are not the file's.
+            const bool observation = row.GetInt(3) == 0;
+            if (counts && observation) {
+                if (run > 0 && receiver != runOf) {
+                    counts->byReceiver[runOf] += run;
+                    run = 0;
                 }
-                const std::int32_t index = rows->GetInt(2);
-                for (const std::size_t k : open) {
-                    FileRowRange& range = held[k];
-                    ++range.rows;
-                    if (std::find(range.receivers.begin(), range.receivers.end(), receiver) == range.receivers.end())
-                        range.receivers.push_back(receiver);
-                    if (!observation)
-                        continue;
-                    if (std::find(range.holders.begin(), range.holders.end(), receiver) == range.holders.end())
-                        range.holders.push_back(receiver);
-                    range.lowestIndex = range.observations == 0 ? index : std::min(range.lowestIndex, index);
-                    range.highestIndex = range.observations == 0 ? index : std::max(range.highestIndex, index);
-                    ++range.observations;
-                }
-            } while (rows->Next());
+                runOf = receiver;
+                ++run;
+            }
+            const std::int32_t index = row.GetInt(2);
+            for (const std::size_t k : open) {
+                FileRowRange& range = held[k];
+                ++range.rows;
+                if (std::find(range.receivers.begin(), range.receivers.end(), receiver) == range.receivers.end())
+                    range.receivers.push_back(receiver);
+                if (!observation)
+                    continue;
+                if (std::find(range.holders.begin(), range.holders.end(), receiver) == range.holders.end())
+                    range.holders.push_back(receiver);
+                range.lowestIndex = range.observations == 0 ? index : std::min(range.lowestIndex, index);
+                range.highestIndex = range.observations == 0 ? index : std::max(range.highestIndex, index);
+                ++range.observations;
+            }
+        };
+        // One pass in the order of the ids; the rows between the ranges are passed over.
+        // Absent values as the pass takes them, so that a row costs no look at its nulls.
+        const std::string select = "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), " +
+                                   DB::PositionRowSql() + " from fb where ";
+        const std::string byIndex = select + "file_id = ? and id between ? and ? order by id";
+        if (alongFirst > alongLast) {
+            connection.VisitCachedRows(byIndex, {fileId, first, last}, take);
+        } else {
+            connection.VisitCachedRows(byIndex, {fileId, first, alongFirst - 1}, take);
+            connection.VisitCachedRows(select + "id between ? and ? and +file_id = ? order by id",
+                                       {alongFirst, alongLast, fileId}, take);
+            connection.VisitCachedRows(byIndex, {fileId, alongLast + 1, last}, take);
+        }
         if (counts && run > 0)
             counts->byReceiver[runOf] += run;
         return true;

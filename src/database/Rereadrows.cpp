@@ -280,6 +280,18 @@ bool RereadRows::VisitFileObservationValues(std::int32_t fileId, std::int32_t af
     });
 }
 
+bool RereadRows::VisitFileRangeObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                                 const std::vector<std::string>& columns,
+                                                 const StoredRowVisitor& visit)
+{
+    return RunRead([&] {
+        VisitObservationValues(*database_->GetConnection(), columns,
+                               "where id > ? and id < ? and +file_id = ? and " + DB::NotPositionRowSql() + " order by id",
+                               {afterId, beforeId, fileId}, visit);
+        return true;
+    });
+}
+
 bool RereadRows::VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
                                                     const std::vector<std::string>& columns,
                                                     const StoredRowVisitor& visit)

@@ -77,6 +77,10 @@ public:
     bool VisitFileObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
                                     std::int32_t limit, const std::vector<std::string>& columns,
                                     const StoredRowVisitor& visit);
+    // The same of every row between afterId and beforeId, for a range the file's rows fill:
+    // read along the table, where the file's index would look each row up.
+    bool VisitFileRangeObservationValues(std::int32_t fileId, std::int32_t afterId, std::int32_t beforeId,
+                                         const std::vector<std::string>& columns, const StoredRowVisitor& visit);
     // Those of one receiver, up to row upToId, in the order of their ids.
     bool VisitReceiverFileObservationValues(std::int32_t receiverId, std::int32_t fileId, std::int32_t upToId,
                                             const std::vector<std::string>& columns, const StoredRowVisitor& visit);

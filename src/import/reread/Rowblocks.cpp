@@ -238,7 +238,8 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
         rows.push_back(StoredRowOf(values, yearLength_, withFileIndex));
     };
     // Blocks whose ranges meet are read in one statement: no id lies between them. Their
-    // order does not matter, as no two keys share a digest.
+    // order does not matter, as no two keys share a digest. A block's range holds the rows
+    // of one step of the file alone (Load), so it is read along the table.
     std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
     for (const FileRowBlock* block : blocks)
         ranges.emplace_back(block->firstId, block->lastId);
@@ -248,9 +249,8 @@ bool FileBlocks::ReadRows(const file_attributes_struct& file, std::span<const Fi
         while (end < ranges.size() && ranges[end].first == ranges[end - 1].second + 1)
             ++end;
         rows.clear();
-        if (!stored_.VisitFileObservationValues(file.id, ranges[k].first - 1, ranges[end - 1].second + 1,
-                                                 std::numeric_limits<std::int32_t>::max(), StoredContentColumns(),
-                                                 visit))
+        if (!stored_.VisitFileRangeObservationValues(file.id, ranges[k].first - 1, ranges[end - 1].second + 1,
+                                                      StoredContentColumns(), visit))
             return false;
         pairing.StoredAhead(rows);
         k = end;
