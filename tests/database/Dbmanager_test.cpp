@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/Dbmanager.h"
+#include "database/Filerowblocks.h"
 #include "database/Rereadrows.h"
 #include "database/Tessordbdao.h"
 #include "support/Testutils.h"
@@ -1027,6 +1028,80 @@ TEST_F(DBManagerTest, AFilesRowsReadAPartAtATimeComeEachOnceInOrder)
     EXPECT_EQ(withoutIndex, 1);
     ASSERT_TRUE(RereadRows(m).CountFileRowsWithoutIndex(two, withoutIndex));
     EXPECT_EQ(withoutIndex, 0);
+}
+
+// The pass over a file's rows that checks its blocks and counts its rows by receiver, and the
+// read of a block's rows, give the file's rows alone, each once: where the ranges fill most of
+// their ids (read along the table, other files' rows among them), where they do not (through
+// the file's index), and at the seams between the two.
+TEST_F(DBManagerTest, AFilesRowRangesGiveItsRowsAloneReadAlongTheTableOrThroughItsIndex)
+{
+    DBManager m(parms);
+    std::vector<file_attributes_struct> files = {MakeFile("/in/rx.sps", 1), MakeFile("/in/one.txt"),
+                                                 MakeFile("/in/two.txt")};
+    ASSERT_TRUE(m.WriteFileAttributes(files));
+    const std::int32_t one = files[1].id;
+    const std::int32_t two = files[2].id;
+    const auto rowsOf = [](std::int32_t file, int count, std::int32_t index) {
+        std::vector<FB_struct> rows;
+        for (int k = 0; k < count; ++k) {
+            rows.push_back(MakeFB(file, 210, 0.1 * k, 100.0 * file + k));
+            rows.back().file_index = index;
+        }
+        return rows;
+    };
+    receiver_struct r1 = MakeReceiver(10, 5, 1, 0);
+    receiver_struct r2 = MakeReceiver(10, 6, 1, 0);
+    ASSERT_TRUE(m.WriteReceiver(r1, false, false));
+    ASSERT_TRUE(m.WriteReceiver(r2, false, false));
+    // Ids 1 (a position observation), 2-4 and 5-6 of the other file; 7-10 and 11 of the other
+    // file; 12-13.
+    FB_struct position = MakeFB(one, 0, 0.0, 0.0);
+    position.type = 'E';
+    r1.fbs = {position};
+    for (const FB_struct& fb : rowsOf(one, 3, 1))
+        r1.fbs.push_back(fb);
+    for (const FB_struct& fb : rowsOf(two, 2, 1))
+        r1.fbs.push_back(fb);
+    ASSERT_TRUE(RereadRows(m).AddFBs(r1));
+    r2.fbs = rowsOf(one, 4, 2);
+    r2.fbs.push_back(rowsOf(two, 1, 1).front());
+    ASSERT_TRUE(RereadRows(m).AddFBs(r2));
+    r1.fbs = rowsOf(one, 2, 1);
+    ASSERT_TRUE(RereadRows(m).AddFBs(r1));
+    ASSERT_EQ(m.GetDatabase()->GetConnection()->ExecuteScalar("select max(id) from fb"), 13);
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+        std::vector<std::int64_t> rows;  // the file's rows in each range
+        std::vector<std::int32_t> index;
+    };
+    for (const Case& c : {Case{"along the table", {{2, 4}, {7, 9}}, {3, 3}, {1, 2}},
+                          Case{"through the index", {{2, 2}, {9, 9}}, {1, 1}, {1, 2}}}) {
+        SCOPED_TRACE(c.name);
+        for (const bool counted : {true, false}) {
+            std::vector<FileRowRange> held;
+            FileRowCounts counts;
+            counts.upToId = 13;
+            ASSERT_TRUE(RereadRows(m).ReadFileRowRanges(one, c.ranges, held, counted ? &counts : nullptr));
+            ASSERT_EQ(held.size(), c.ranges.size());
+            for (std::size_t k = 0; k < held.size(); ++k) {
+                EXPECT_EQ(held[k].rows, c.rows[k]) << k;
+                EXPECT_EQ(held[k].observations, c.rows[k]) << k;
+                EXPECT_EQ(held[k].receivers, std::vector<std::int32_t>{k == 0 ? r1.id : r2.id}) << k;
+                EXPECT_EQ(held[k].lowestIndex, c.index[k]) << k;
+                EXPECT_EQ(held[k].highestIndex, c.index[k]) << k;
+            }
+            if (counted)
+                EXPECT_EQ(counts.byReceiver,
+                          (std::map<std::int32_t, std::int64_t>{{r1.id, 5}, {r2.id, 4}}));
+        }
+    }
+    std::vector<std::int32_t> ids;
+    ASSERT_TRUE(RereadRows(m).VisitFileRangeObservationValues(
+        one, 1, 10, {"observed"}, [&](const DB::SQLiteResult& row) { ids.push_back(row.GetInt(0)); }));
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 3, 4, 7, 8, 9}));
 }
 
 // Observations set aside come back by group in the order they were set aside, less those
