@@ -177,14 +177,18 @@ bool RereadRows::ReadFileRowRanges(std::int32_t fileId,
         // Absent values as the pass takes them, so that a row costs no look at its nulls.
         const std::string select = "select id, coalesce(receiver_id, 0), coalesce(file_index, -1), " +
                                    DB::PositionRowSql() + " from fb where ";
-        const std::string byIndex = select + "file_id = ? and id between ? and ? order by id";
+        const auto throughIndex = [&](std::int32_t from, std::int32_t to) {
+            if (from <= to)
+                connection.VisitCachedRows(select + "file_id = ? and id between ? and ? order by id",
+                                           {fileId, from, to}, take);
+        };
         if (alongFirst > alongLast) {
-            connection.VisitCachedRows(byIndex, {fileId, first, last}, take);
+            throughIndex(first, last);
         } else {
-            connection.VisitCachedRows(byIndex, {fileId, first, alongFirst - 1}, take);
+            throughIndex(first, alongFirst - 1);
             connection.VisitCachedRows(select + "id between ? and ? and +file_id = ? order by id",
                                        {alongFirst, alongLast, fileId}, take);
-            connection.VisitCachedRows(byIndex, {fileId, alongLast + 1, last}, take);
+            throughIndex(alongLast + 1, last);
         }
         if (counts && run > 0)
             counts->byReceiver[runOf] += run;

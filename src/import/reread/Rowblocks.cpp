@@ -1,7 +1,6 @@
 #include "import/reread/Rowblocks.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 
 #include "framework/db/Sqlitewrapper.h"
